@@ -1,0 +1,246 @@
+#include "support/EngineHarness.h"
+
+#include "GainLaw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using velmora::test::EngineHarness;
+using velmora::test::Stereo;
+
+constexpr double kRate = 48000.0;
+
+ParameterSnapshot withMix(float mix)
+{
+    ParameterSnapshot p;
+    p.mix = mix;
+    return p;
+}
+
+// The wet path does not depend on the mix, so with every stage in place the
+// output at any mix is the equal-power blend of the outputs at 0 and 1.
+TEST(EngineMix, IsAnEqualPowerBlendOfDryAndWet)
+{
+    const Stereo input = velmora::test::noise(48000, 0.1f);
+    const Stereo dry = EngineHarness(kRate, 512, withMix(0.0f)).run(input);
+    const Stereo wet = EngineHarness(kRate, 512, withMix(1.0f)).run(input);
+    const Stereo half = EngineHarness(kRate, 512, withMix(0.5f)).run(input);
+
+    const double w = std::sin(juce::MathConstants<double>::pi / 4.0);
+    ASSERT_NEAR(w, 0.7071, 1e-4);
+    for (size_t i = 2400; i < input.size(); ++i) // past the mix control's glide from its start value
+    {
+        ASSERT_NEAR(half.left[i], w * double(wet.left[i]) + w * double(dry.left[i]), 1e-5) << "at sample " << i;
+        ASSERT_NEAR(half.right[i], w * double(wet.right[i]) + w * double(dry.right[i]), 1e-5) << "at sample " << i;
+    }
+}
+
+// The mix's dry part is delayed by the same lookahead as the wet part, so the
+// latency the host compensates is true for the whole output.
+class DryPath : public testing::TestWithParam<double>
+{
+};
+
+TEST_P(DryPath, AtMixZeroIsTheInputTimesBothGainsDelayedByTheLatency)
+{
+    const double rate = GetParam();
+    const auto at = static_cast<size_t>(rate * 0.05);
+    EngineHarness h(rate, 256, withMix(0.0f));
+    const int latency = h.engine->getLatencySamples();
+    ASSERT_EQ(latency, VelmoraEngine::latencyForRate(rate));
+
+    const Stereo out = h.run(velmora::test::impulse(static_cast<size_t>(rate * 0.1), at, 0.5f));
+
+    const double unity = velmora::gainForValue(0.909f);
+    const auto arrival = at + static_cast<size_t>(latency);
+    EXPECT_NEAR(out.left[arrival], 0.5 * unity * unity, 1e-6);
+    EXPECT_NEAR(out.right[arrival], 0.5 * unity * unity, 1e-6);
+    EXPECT_NEAR(20.0 * std::log10(unity * unity), -0.012, 1e-5);
+    for (size_t i = at; i < out.size(); ++i)
+        ASSERT_TRUE(i == arrival || std::abs(out.left[i]) < 1e-6f) << "sound at sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DryPath, testing::Values(44100.0, 48000.0, 96000.0));
+
+struct SmootherStart
+{
+    EngineSmoothers::Smoothed EngineSmoothers::*smoother;
+    float start;
+    double rampSeconds;
+};
+
+// The table of start values and ramps the engine glides from after a prepare.
+const SmootherStart kStarts[] = {
+    { &EngineSmoothers::mix, 0.08f, 0.005 },          { &EngineSmoothers::expanse, 3.2f, 0.02 },
+    { &EngineSmoothers::dimension, 1.0f, 0.02 },      { &EngineSmoothers::timbre, 0.5f, 0.005 },
+    { &EngineSmoothers::ascend, 0.0f, 0.005 },        { &EngineSmoothers::descend, 0.0f, 0.005 },
+    { &EngineSmoothers::drive, 0.0f, 0.005 },         { &EngineSmoothers::dream, 0.0f, 0.005 },
+    { &EngineSmoothers::shimmer, 0.0f, 0.005 },       { &EngineSmoothers::input_gain, 0.909f, 0.005 },
+    { &EngineSmoothers::output_gain, 0.909f, 0.005 }, { &EngineSmoothers::diffusion, 1.0f, 0.005 },
+    { &EngineSmoothers::damping, 0.5f, 0.005 },       { &EngineSmoothers::mod_depth, 0.0f, 0.005 },
+    { &EngineSmoothers::mod_rate, 0.1f, 0.005 },      { &EngineSmoothers::hpf_freq, 20.0f, 0.01 },
+    { &EngineSmoothers::lpf_freq, 20000.0f, 0.01 },   { &EngineSmoothers::ducking_amount, 0.0f, 0.02 },
+    { &EngineSmoothers::tilt_eq, 0.0f, 0.01 },        { &EngineSmoothers::wow_rate, 0.1f, 0.02 },
+    { &EngineSmoothers::wow_rnd, 1.0f, 0.02 },        { &EngineSmoothers::derez, 0.0f, 0.02 },
+};
+
+TEST(EngineSmoothers, StartFromTheirTableValuesAndGlideOverTheirRamps)
+{
+    ParameterSnapshot target;
+    target.mix = 0.9f;
+    target.expanse = 10.0f;
+    target.dimension = 4.0f;
+    target.timbre = 0.1f;
+    target.ascend = target.descend = target.drive = target.dream = target.shimmer = 0.6f;
+    target.input_gain = target.output_gain = 0.5f;
+    target.diffusion = 0.2f;
+    target.damping = 0.1f;
+    target.mod_depth = 0.7f;
+    target.mod_rate = 5.0f;
+    target.hpf_freq = 500.0f;
+    target.lpf_freq = 1000.0f;
+    target.ducking_amount = 0.8f;
+    target.tilt_eq = 6.0f;
+    target.wow_rate = 2.0f;
+    target.wow_rnd = 3.0f;
+    target.derez = 0.5f;
+
+    constexpr int kBlock = 48;
+    EngineHarness h(kRate, kBlock, target);
+    for (const auto& s : kStarts)
+        EXPECT_FLOAT_EQ((h.engine->smoothers.*s.smoother).getCurrentValue(), s.start);
+
+    h.run(velmora::test::noise(kBlock, 0.1f));
+
+    for (size_t i = 0; i < std::size(kStarts); ++i)
+    {
+        const auto& s = kStarts[i];
+        const double steps = std::floor(s.rampSeconds * kRate);
+        const auto& smoother = h.engine->smoothers.*s.smoother;
+        const double targetValue = smoother.getTargetValue();
+        const double expected = double(s.start) + (targetValue - double(s.start)) * kBlock / steps;
+        EXPECT_NEAR(smoother.getCurrentValue(), expected, 1e-3 * std::max(1.0, std::abs(targetValue)))
+            << "smoother " << i;
+    }
+}
+
+TEST(EngineSmoothers, HissAndSaturationStartWhereTheParametersStand)
+{
+    ParameterSnapshot p;
+    p.hiss = 0.3f;
+    p.saturation = 0.7f;
+    EngineHarness h(kRate, 64, p);
+    EXPECT_FLOAT_EQ(h.engine->smoothers.hiss.getCurrentValue(), 0.3f);
+    EXPECT_FLOAT_EQ(h.engine->smoothers.saturation.getCurrentValue(), 0.7f);
+    EXPECT_FALSE(h.engine->smoothers.hiss.isSmoothing());
+}
+
+struct RefusedBlock
+{
+    const char* what;
+    int channels;
+    int samples;
+};
+
+class EngineGuards : public testing::TestWithParam<RefusedBlock>
+{
+};
+
+TEST_P(EngineGuards, LeaveTheBufferAndTheStateUntouched)
+{
+    const auto c = GetParam();
+    EngineHarness h(kRate, 256);
+    juce::AudioBuffer<float> buffer(c.channels, c.samples);
+    for (int ch = 0; ch < c.channels; ++ch)
+        for (int i = 0; i < c.samples; ++i)
+            buffer.setSample(ch, i, 0.25f + 0.001f * static_cast<float>(i));
+    const juce::AudioBuffer<float> before(buffer);
+    const float mixBefore = h.engine->smoothers.mix.getCurrentValue();
+
+    h.engine->processBlock(buffer);
+
+    for (int ch = 0; ch < c.channels; ++ch)
+        for (int i = 0; i < c.samples; ++i)
+            ASSERT_EQ(buffer.getSample(ch, i), before.getSample(ch, i));
+    EXPECT_EQ(h.engine->smoothers.mix.getCurrentValue(), mixBefore);
+    EXPECT_TRUE(h.engine->routing.routingFirstBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, EngineGuards,
+                         testing::Values(RefusedBlock { "one channel", 1, 128 }, RefusedBlock { "empty", 2, 0 },
+                                         RefusedBlock { "longer than prepared", 2, 257 }),
+                         [](const auto& testInfo)
+                         {
+                             std::string name = testInfo.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST(EngineInput, NonFiniteSamplesAreTakenAsSilence)
+{
+    Stereo clean = velmora::test::noise(9600, 0.2f);
+    Stereo dirty = clean;
+    for (const size_t at : { 100u, 2000u, 5000u })
+    {
+        clean.left[at] = clean.right[at] = 0.0f;
+        dirty.left[at] = std::numeric_limits<float>::quiet_NaN();
+        dirty.right[at] = std::numeric_limits<float>::infinity();
+    }
+    dirty.left[2000] = -std::numeric_limits<float>::infinity();
+
+    const Stereo expected = EngineHarness(kRate, 512, withMix(0.5f)).run(clean);
+    const Stereo actual = EngineHarness(kRate, 512, withMix(0.5f)).run(dirty);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(actual.left[i], expected.left[i]) << "at sample " << i;
+        ASSERT_EQ(actual.right[i], expected.right[i]) << "at sample " << i;
+    }
+}
+
+TEST(EngineReset, LeavesSilenceAfterSound)
+{
+    ParameterSnapshot p = withMix(1.0f);
+    EngineHarness h(kRate, 512, p);
+    h.run(velmora::test::noise(24000, 0.5f));
+    h.engine->reset();
+    const Stereo out = h.run(Stereo::silence(4800));
+    EXPECT_EQ(velmora::test::peak(out.left), 0.0);
+    EXPECT_EQ(velmora::test::peak(out.right), 0.0);
+}
+
+TEST(EngineRouting, ACharacterOrderChangeFadesTheWetPartOnlyAndCommitsInSilence)
+{
+    const Stereo input = velmora::test::noise(48000, 0.1f);
+    const auto changeAt = [](int block, ParameterSnapshot& p)
+    {
+        if (block >= 20)
+            p.char_order = 3;
+    };
+
+    // The dry part is not affected by the change at all.
+    const Stereo dryChanged = EngineHarness(kRate, 256, withMix(0.0f)).run(input, changeAt);
+    const Stereo dryPlain = EngineHarness(kRate, 256, withMix(0.0f)).run(input);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(dryChanged.left[i], dryPlain.left[i]);
+
+    // The wet part goes silent, the order is committed at a block that starts
+    // silent, and the wet part comes back.
+    EngineHarness h(kRate, 256, withMix(1.0f));
+    int commitBlock = -1;
+    const Stereo wet = h.run(input,
+                             [&](int block, ParameterSnapshot& p)
+                             {
+                                 changeAt(block, p);
+                                 if (commitBlock < 0 && h.engine->routing.activeCharOrder == 3)
+                                     commitBlock = block - 1;
+                             });
+    ASSERT_GT(commitBlock, 20);
+    const auto commitSample = static_cast<size_t>(commitBlock * 256);
+    EXPECT_GE(commitSample - 20 * 256, 1200u) << "the fade-out lasted less than 25 ms";
+    EXPECT_LT(std::abs(wet.left[commitSample - 1]), 1e-12f) << "the block before the commit ends in silence";
+    EXPECT_GT(velmora::test::rms(wet.left, commitSample + 2400, commitSample + 4800), 0.01);
+}
+} // namespace

@@ -16,6 +16,9 @@ packages=(
   libglu1-mesa-dev zlib1g-dev libpng-dev libjpeg-dev lv2-dev
   libflac-dev libvorbis-dev libogg-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The editor's end-to-end tests: a virtual display, a window manager
+  # (a plug-in window needs one) and a private D-Bus session for WebKit.
+  xvfb openbox dbus-daemon
 )
 
 say() { printf 'setup: %s\n' "$*" >&2; }
@@ -87,6 +90,29 @@ fetch_juce() {
   rm -rf "$work"
 }
 
+# Our own fixes to the fetched JUCE, one patch per file in scripts/juce-patches,
+# each applied once and recorded in the tree.
+patch_juce() {
+  local record="$juce_dir/.velmora-patches"
+  touch "$record"
+  local p name
+  for p in "$here"/scripts/juce-patches/*.patch; do
+    [ -e "$p" ] || continue
+    name=$(basename "$p")
+    if grep -qxF "$name" "$record"; then
+      continue
+    fi
+    if patch -d "$juce_dir" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
+      say "JUCE patch $name was already in the tree"
+    else
+      say "applying JUCE patch $name"
+      patch -d "$juce_dir" -p1 -N -s -f <"$p" || { say "JUCE patch $name does not apply"; exit 1; }
+    fi
+    echo "$name" >>"$record"
+  done
+}
+
 install_packages
 fetch_juce
+patch_juce
 say "ready (JUCE $(cat "$juce_dir/.velmora-juce-version"))"

@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "RoutingCode.h"
+#include "editor/VelmoraEditor.h"
 #include "state/StateCodec.h"
 
 #include <algorithm>
@@ -183,7 +184,7 @@ bool VelmoraProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VelmoraEditor(*this);
 }
 
 bool VelmoraProcessor::hasEditor() const

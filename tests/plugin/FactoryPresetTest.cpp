@@ -1,3 +1,4 @@
+#include "support/HostLog.h"
 #include "support/ProcessorHelpers.h"
 
 #include "ParameterTable.h"
@@ -18,31 +19,6 @@ void expectValue(VelmoraProcessor& p, const std::string& id, float expected)
 {
     EXPECT_NEAR(parameterValue(p, id), expected, 1e-5f * std::max(1.0f, std::abs(expected))) << id;
 }
-
-// Counts what a host hears while a preset is applied.
-struct HostLog : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        ++changes;
-        if (openGestures.count(index) == 0)
-            ++changesOutsideGestures;
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        ++begins;
-        openGestures.insert(index);
-    }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        ++ends;
-        openGestures.erase(index);
-    }
-
-    int changes = 0, changesOutsideGestures = 0, begins = 0, ends = 0;
-    std::set<int> openGestures;
-};
 
 struct PresetCase
 {

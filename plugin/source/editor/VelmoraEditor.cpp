@@ -1,0 +1,265 @@
+#include "editor/VelmoraEditor.h"
+
+#include "ParameterTable.h"
+#include "PluginProcessor.h"
+#include "editor/bridge/InitialisationData.h"
+#include "editor/bridge/PageRequests.h"
+#include "editor/bridge/ParameterReport.h"
+#include "editor/resources/WebUIResources.h"
+#include "editor/window/ArmClick.h"
+#include "editor/window/KeyboardFocus.h"
+
+#include <unistd.h>
+
+namespace
+{
+constexpr int kFeedPeriodMs = 16;
+
+// Where the web view keeps its data on platforms whose engine wants a folder.
+constexpr const char* kUserDataFolderName = "audio.velmora.velmora.webview2";
+
+#if VELMORA_WEB_DEV_SERVER
+// Live-reload work: the page comes from the front end's development server,
+// which may also fetch from the resource provider.
+constexpr const char* kDevServerOrigin = "http://127.0.0.1:5173";
+#endif
+
+const juce::Displays::Display* primaryDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+}
+} // namespace
+
+const std::array<VelmoraEditor::PageRequest, 11> VelmoraEditor::kPageRequests { {
+    { "logDpr", &VelmoraEditor::logDpr },
+    { "setHiss", &VelmoraEditor::setHiss },
+    { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
+    { "setRackOrder", &VelmoraEditor::setRackOrder },
+    { "setAscendDescendLinked", &VelmoraEditor::setAscendDescendLinked },
+    { "setEditorDesignHeight", &VelmoraEditor::setEditorDesignHeight },
+    { "loadPreset", &VelmoraEditor::loadPreset },
+    { "copyParamsToClipboard", &VelmoraEditor::copyParamsToClipboard },
+    { "openExternalUrl", &VelmoraEditor::openExternalUrl },
+    { "releaseKeyboardToHost", &VelmoraEditor::releaseKeyboardToHost },
+    { "proToolsArmClick", &VelmoraEditor::proToolsArmClick },
+} };
+
+VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
+    juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
+{
+    setWantsKeyboardFocus(false);
+
+    sliderRelays.reserve(velmora::params::kOrderedIds.size());
+    for (const auto* id : velmora::params::kOrderedIds)
+        sliderRelays.push_back(std::make_unique<juce::WebSliderRelay>(id));
+
+    if (korvane::hasDisplay())
+    {
+        if (korvane::webEngineAvailable())
+        {
+            browser = std::make_unique<korvane::SafeWebBrowser>(buildOptions());
+            addAndMakeVisible(*browser);
+        }
+        else
+        {
+            unavailableNotice = std::make_unique<korvane::WebViewUnavailableNotice>();
+            addAndMakeVisible(*unavailableNotice);
+        }
+    }
+
+    sliderAttachments.reserve(velmora::params::kOrderedIds.size());
+    for (std::size_t i = 0; i < velmora::params::kOrderedIds.size(); ++i)
+        if (auto* parameter = parameterState.getParameter(velmora::params::kOrderedIds[i]))
+            sliderAttachments.push_back(
+                std::make_unique<juce::WebSliderParameterAttachment>(*parameter, *sliderRelays[i], nullptr));
+
+    if (browser != nullptr)
+    {
+#if VELMORA_WEB_DEV_SERVER
+        browser->goToURL(juce::String(kDevServerOrigin) + "/");
+#else
+        browser->goToURL(juce::WebBrowserComponent::getResourceProviderRoot());
+#endif
+    }
+
+    startTimer(kFeedPeriodMs);
+
+    namespace size = velmora::editor_size;
+    const int designHeight = processorRef.advancedOpen ? size::kDesignHeightOpen : size::kDesignHeightClosed;
+    aspectConstrainer = std::make_unique<AspectConstrainer>(designHeight);
+    setConstrainer(aspectConstrainer.get());
+    setResizable(true, true);
+    cornerResizer = std::make_unique<juce::ResizableCornerComponent>(this, aspectConstrainer.get());
+    addAndMakeVisible(*cornerResizer);
+
+    const int width = size::initialWidth(processorRef.editorWidth);
+    setSize(width, size::heightForWidth(width, designHeight));
+}
+
+VelmoraEditor::~VelmoraEditor()
+{
+    stopTimer();
+}
+
+juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
+{
+    using Options = juce::WebBrowserComponent::Options;
+
+    const auto userDataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                    .getChildFile(kUserDataFolderName)
+                                    .getChildFile(juce::String(static_cast<int>(getpid())));
+    (void)userDataFolder.getParentDirectory().createDirectory();
+    (void)userDataFolder.createDirectory();
+
+    auto options = Options {}
+                       .withBackend(Options::Backend::webview2)
+                       .withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder))
+                       .withNativeIntegrationEnabled()
+                       .withOptionsFrom(controlParameterIndexReceiver);
+
+    const auto provider = [](const juce::String& path)
+    { return velmora::resources::serve(velmora::resources::ZipCache::embedded(), path); };
+#if VELMORA_WEB_DEV_SERVER
+    options = options.withResourceProvider(provider, juce::String(kDevServerOrigin));
+#else
+    options = options.withResourceProvider(provider);
+#endif
+
+    for (const auto& request : kPageRequests)
+    {
+        const juce::Identifier name(request.name);
+        options = options.withEventListener(name, [this, name](const juce::var& payload)
+                                            { handlePageRequest(name, payload); });
+    }
+
+    for (const auto& [key, value] : velmora::bridge::makeInitialisationData(processorRef, primaryDisplay()))
+        options = options.withInitialisationData(key, value);
+
+    for (auto& relay : sliderRelays)
+        options = options.withOptionsFrom(*relay);
+
+    return options;
+}
+
+void VelmoraEditor::handlePageRequest(const juce::Identifier& request, const juce::var& payload)
+{
+    for (const auto& entry : kPageRequests)
+    {
+        if (request == juce::Identifier(entry.name))
+        {
+            (this->*entry.handler)(payload);
+            return;
+        }
+    }
+}
+
+void VelmoraEditor::resized()
+{
+    if (browser != nullptr)
+        browser->setBounds(getLocalBounds());
+    if (unavailableNotice != nullptr)
+        unavailableNotice->setBounds(getLocalBounds());
+
+    if (cornerResizer != nullptr)
+    {
+        const int corner = velmora::editor_size::kCornerSize;
+        cornerResizer->setBounds(getWidth() - corner, getHeight() - corner, corner, corner);
+        cornerResizer->toFront(false);
+    }
+
+    processorRef.editorWidth = getWidth();
+    processorRef.editorHeight = getHeight();
+}
+
+int VelmoraEditor::getControlParameterIndex(juce::Component&)
+{
+    return controlParameterIndexReceiver.getControlParameterIndex();
+}
+
+void VelmoraEditor::timerCallback()
+{
+    if (browser == nullptr)
+        return;
+
+    auto meters = velmora::feed::nextMeters(processorRef.analysis, heartbeatWatch, juce::Time::getMillisecondCounter());
+    browser->emitEventIfBrowserIsVisible("meters", meters);
+}
+
+juce::String VelmoraEditor::buildParameterReport() const
+{
+    const velmora::report::PageState page { lastLoadedPreset, processorRef.autoGainEnabled,
+                                            processorRef.ascendDescendLinked, processorRef.hissEnabled };
+    return velmora::report::buildParameterReport(parameterState, page, juce::Time::getCurrentTime());
+}
+
+void VelmoraEditor::logDpr(const juce::var& payload)
+{
+    DBG(velmora::bridge::describeDpr(payload, primaryDisplay()));
+    juce::ignoreUnused(payload);
+}
+
+void VelmoraEditor::setHiss(const juce::var& payload)
+{
+    processorRef.hissEnabled = static_cast<bool>(payload);
+}
+
+void VelmoraEditor::setAutoGainEnabled(const juce::var& payload)
+{
+    processorRef.autoGainEnabled = static_cast<bool>(payload);
+}
+
+void VelmoraEditor::setRackOrder(const juce::var& payload)
+{
+    velmora::bridge::setRackOrder(processorRef, payload);
+}
+
+void VelmoraEditor::setAscendDescendLinked(const juce::var& payload)
+{
+    processorRef.ascendDescendLinked = static_cast<bool>(payload);
+}
+
+void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)
+{
+    const int requested = static_cast<int>(payload);
+    const int designHeight = velmora::editor_size::designHeightFor(requested);
+
+    if (aspectConstrainer != nullptr && designHeight != aspectConstrainer->designHeight)
+    {
+        aspectConstrainer->applyDesignHeight(designHeight);
+        // Follows the page as it is, without snapping or limits: the width
+        // the user chose stays.
+        setBounds(getX(), getY(), getWidth(), velmora::editor_size::heightForWidth(getWidth(), designHeight));
+    }
+    processorRef.advancedOpen = requested == velmora::editor_size::kDesignHeightOpen;
+}
+
+void VelmoraEditor::loadPreset(const juce::var& payload)
+{
+    velmora::bridge::EmitEvent emit;
+    if (browser != nullptr)
+        emit = [this](const juce::Identifier& event, const juce::var& value)
+        { browser->emitEventIfBrowserIsVisible(event, value); };
+
+    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, emit))
+        lastLoadedPreset = *loaded;
+}
+
+void VelmoraEditor::copyParamsToClipboard(const juce::var&)
+{
+    juce::SystemClipboard::copyTextToClipboard(buildParameterReport());
+}
+
+void VelmoraEditor::openExternalUrl(const juce::var& payload)
+{
+    velmora::bridge::openExternalUrl(payload, [](const juce::String& url) { juce::URL(url).launchInDefaultBrowser(); });
+}
+
+void VelmoraEditor::releaseKeyboardToHost(const juce::var&)
+{
+    korvane::releaseKeyboardFocusToHost(*this);
+}
+
+void VelmoraEditor::proToolsArmClick(const juce::var& payload)
+{
+    korvane::replayArmClick(*this, browser.get(), payload);
+}

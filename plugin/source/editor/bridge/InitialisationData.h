@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <utility>
+#include <vector>
+
+class VelmoraProcessor;
+
+namespace velmora::bridge
+{
+
+// What the page reads once at start-up, in the order it is registered: the
+// page-side fields, the preset names and folders, the display's scale, the
+// version, and each parameter's index for the host's "parameter under the
+// mouse". Taken when the editor opens; later changes reach the page only as
+// relay values and events.
+std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraProcessor& processor,
+                                                                       const juce::Displays::Display* primaryDisplay);
+
+} // namespace velmora::bridge

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <optional>
+
+class VelmoraProcessor;
+
+// What the page asks of the plug-in, one function per request, callable with
+// no web view. Every payload comes from the page's JSON; a payload of the
+// wrong shape does nothing, silently, as the page expects no replies.
+namespace velmora::bridge
+{
+
+using EmitEvent = std::function<void(const juce::Identifier& event, const juce::var& payload)>;
+using OpenUrl = std::function<void(const juce::String& url)>;
+
+// The diagnostic line for the page's pixel-ratio report.
+juce::String describeDpr(const juce::var& payload, const juce::Displays::Display* primaryDisplay);
+
+// Sets the shimmer path and the character position from
+// { shimmerLoop, charPos }, and the packed routing word at once so that the
+// audio follows without waiting for the processor's timer.
+void setRackOrder(VelmoraProcessor& processor, const juce::var& payload);
+
+// Loads factory preset `payload` and tells the page the preset's hiss switch
+// (hissChanged) and then its index (presetChanged); `emit` may be empty when
+// there is no page. Returns the preset loaded, or nothing when the index is
+// outside the table.
+std::optional<int> loadPreset(VelmoraProcessor& processor, const juce::var& payload, const EmitEvent& emit);
+
+// Only pages of the product's own site open, and only URLs that cannot be
+// misread on their way to the system's browser launcher.
+bool isAllowedExternalUrl(const juce::String& url);
+
+void openExternalUrl(const juce::var& payload, const OpenUrl& open);
+
+} // namespace velmora::bridge

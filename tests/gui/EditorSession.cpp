@@ -1,0 +1,378 @@
+// The real editor in a real window: the web view starts, loads the embedded
+// page through the resource provider and talks to the processor both ways,
+// while a thread plays the host's audio callback. Run under a display with a
+// window manager (run-with-display.sh). Exits 0 when every step held.
+//
+//   velmora_editor_session bridge [--screenshot FILE] [--expect-title TEXT]
+//   velmora_editor_session reopen [--cycles N]
+//   velmora_editor_session no-web-engine [--screenshot FILE]
+//   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
+
+#include "PluginProcessor.h"
+#include "editor/VelmoraEditor.h"
+#include "support/AudioPump.h"
+#include "support/JsProbe.h"
+#include "support/ProcessMemory.h"
+#include "support/StepRunner.h"
+#include "support/X11Probe.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <iostream>
+#include <utility>
+
+namespace
+{
+// A top-level window holding the editor, as a host's plug-in window does.
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow(juce::AudioProcessorEditor* editor) :
+        juce::DocumentWindow("VELMORA", juce::Colours::black, 0, false),
+        velmoraEditor(dynamic_cast<VelmoraEditor*>(editor))
+    {
+        // The window gets its size before it goes on the desktop, so the
+        // window manager never sees (and reports back) a provisional one.
+        setUsingNativeTitleBar(true);
+        setContentOwned(editor, true);
+        setResizable(true, false);
+        setTopLeftPosition(40, 40);
+        addToDesktop();
+        setVisible(true);
+    }
+
+    VelmoraEditor* const velmoraEditor;
+};
+
+juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
+{
+    const auto i = args.indexOf(flag);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+// The editor's page is there (not the blank one a web view starts with), and
+// so is the bridge object the framework injects.
+juce::String pageReady()
+{
+    return "location.href.startsWith(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted('\'') +
+           ") && document.readyState === 'complete' && typeof window.__JUCE__ === 'object' && "
+           "typeof window.__JUCE__.backend === 'object'";
+}
+
+class Session
+{
+public:
+    explicit Session(const juce::StringArray& arguments) : args(arguments) {}
+
+    void start()
+    {
+        const auto mode = args[0];
+        if (mode == "bridge")
+            bridge();
+        else if (mode == "reopen")
+            reopen(argumentAfter(args, "--cycles", "50").getIntValue());
+        else if (mode == "no-web-engine")
+            noWebEngine();
+        else if (mode == "screen")
+            screen(argumentAfter(args, "--screenshot", "screen.png"));
+        else
+            return finish(false, "unknown mode '" + mode + "'");
+
+        if (!finished)
+            runner.run([this](bool passed, const juce::String& failed) { finish(passed, failed); });
+    }
+
+private:
+    // The open editor, or null between openings.
+    VelmoraEditor* editor() { return window != nullptr ? window->velmoraEditor : nullptr; }
+    korvane::SafeWebBrowser* browser() { return editor() != nullptr ? editor()->getBrowser() : nullptr; }
+
+    // Runs script in the page, when there is one.
+    void inPage(const juce::String& script)
+    {
+        if (auto* b = browser())
+            b->evaluateJavascript(script);
+    }
+
+    void openWindow() { window = std::make_unique<EditorWindow>(processor.createEditorIfNeeded()); }
+
+    void bridge()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+
+        const auto title = argumentAfter(args, "--expect-title", "VELMORA - WebUI not built");
+        runner.waitFor("the page is the expected one",
+                       [this, title] { return probe.isTrue(browser(), "document.title === " + title.quoted('\'')); });
+
+        runner.waitFor("the page has the initialisation data",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const d = window.__JUCE__.initialisationData;
+                return d.presetNames[0].length === 23 && d.presetNames[0][0] === 'Default'
+                    && d.presetFolders[0].length === 23 && d.presetIndex[0] === 0
+                    && d.paramIndices[0].mix === 0 && d.paramIndices[0].char_order === 30
+                    && d.__juce__sliders.length === 31 && d.__juce__sliders.includes('hpf_freq')
+                    && d.pluginVersion[0] === '1.0.0' && d.buildChannel[0] === 'stable'
+                    && d.advancedOpen[0] === false && typeof d.systemDpr[0] === 'number';
+            })())js");
+                       });
+
+        runner.then("listen to the editor's events",
+                    [this]
+                    {
+                        inPage(R"js(
+                window.__t = { meters: 0, last: null, events: [], expanse: null };
+                const b = window.__JUCE__.backend;
+                b.addEventListener('meters', m => { window.__t.meters++; window.__t.last = m; });
+                b.addEventListener('hissChanged', v => window.__t.events.push(['hissChanged', v]));
+                b.addEventListener('presetChanged', v => window.__t.events.push(['presetChanged', v]));
+                b.addEventListener('__juce__sliderexpanse', e => {
+                    if (e.eventType === 'valueChanged') window.__t.expanse = e.value; });
+                true;)js");
+                    });
+
+        runner.waitFor("meters arrive with the audio's levels and 60 bands",
+                       [this]
+                       {
+                           return probe.isTrue(browser(),
+                                               "window.__t.meters >= 10 && window.__t.last.spectrum.length === 60 && "
+                                               "window.__t.last.outL > 0 && window.__t.last.inRms > 0");
+                       });
+
+        runner.then("the page moves Dimension through its relay",
+                    [this]
+                    {
+                        inPage("window.__JUCE__.backend.emitEvent('__juce__sliderdimension', "
+                               "{ eventType: 'valueChanged', value: 3.25 }); true;");
+                    });
+        runner.waitFor(
+            "the parameter follows the page",
+            [this] { return std::abs(processor.apvts.getRawParameterValue("dimension")->load() - 3.25f) < 1.0e-4f; });
+
+        runner.then("the host moves Expanse",
+                    [this]
+                    {
+                        auto* expanse = processor.apvts.getParameter("expanse");
+                        expanse->setValueNotifyingHost(expanse->convertTo0to1(12.5f));
+                    });
+        runner.waitFor("the page hears the new value",
+                       [this] { return probe.isTrue(browser(), "Math.abs(window.__t.expanse - 12.5) < 1e-4"); });
+
+        runner.then("the page loads preset 3",
+                    [this] { inPage("window.__JUCE__.backend.emitEvent('loadPreset', 3); true;"); });
+        runner.waitFor("hissChanged, then presetChanged, come back",
+                       [this]
+                       {
+                           return processor.presetIndex == 3 &&
+                                  probe.isTrue(browser(),
+                                               "JSON.stringify(window.__t.events) === "
+                                               "JSON.stringify([['hissChanged', true], ['presetChanged', 3]])");
+                       });
+
+        // The keyboard is elsewhere (the page's web view, say); the page hands
+        // it to the window around the editor.
+        runner.then("the keyboard goes to the root window", [] { focusRootWindow(); });
+        runner.waitFor("the root window has it",
+                       [this] {
+                           return inputFocusWindow() != 0 && editor() != nullptr &&
+                                  inputFocusWindow() != nativeWindowOf(*editor());
+                       });
+        runner.then("the page releases the keyboard",
+                    [this] { inPage("window.__JUCE__.backend.emitEvent('releaseKeyboardToHost', {}); true;"); });
+        runner.waitFor("the editor's top-level window has it",
+                       [this] { return editor() != nullptr && inputFocusWindow() == nativeWindowOf(*editor()); });
+
+        runner.then("the page opens the advanced panel",
+                    [this] { inPage("window.__JUCE__.backend.emitEvent('setEditorDesignHeight', 794); true;"); });
+        runner.waitFor("the window follows at the page's aspect ratio",
+                       [this]
+                       {
+                           auto* e = editor();
+                           return processor.advancedOpen && e != nullptr && e->getWidth() == 1000 &&
+                                  e->getHeight() == 794;
+                       });
+
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isNotEmpty())
+        {
+            // The panel closes again so the picture shows the page's usual size.
+            runner.then("back to the closed height",
+                        [this] { inPage("window.__JUCE__.backend.emitEvent('setEditorDesignHeight', 494); true;"); });
+            runner.waitFor("the window is 1000 x 494",
+                           [this] { return editor() != nullptr && editor()->getHeight() == 494; });
+            runner.waitFor(
+                "the page shows at the new size",
+                [this] { return probe.isTrue(browser(), "window.innerWidth === 1000 && window.innerHeight === 494"); });
+            runner.waitFor("the screenshot is written",
+                           [this, shot]
+                           {
+                               return editor() != nullptr &&
+                                      saveWindowScreenshot(*editor(),
+                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                           });
+        }
+    }
+
+    void reopen(int cycles)
+    {
+        for (int cycle = 1; cycle <= cycles; ++cycle)
+        {
+            runner.then("open the editor, time " + juce::String(cycle), [this] { openWindow(); });
+            runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+            runner.then("listen for meters",
+                        [this]
+                        {
+                            inPage("window.__m = 0; window.__JUCE__.backend.addEventListener('meters', () => "
+                                   "window.__m++); true;");
+                        });
+            runner.waitFor("meters arrive", [this] { return probe.isTrue(browser(), "window.__m >= 2"); });
+            runner.then("close the editor",
+                        [this, cycle, cycles]
+                        {
+                            window.reset();
+                            const auto rss = residentKiB();
+                            if (cycle == 1)
+                                firstRss = rss;
+                            if (cycle == 10)
+                                tenthRss = rss;
+                            if (cycle == 1 || cycle % 10 == 0 || cycle == cycles)
+                                std::cout << "after " << cycle << " openings: resident " << rss / 1024.0 << " MiB, "
+                                          << pump.blocksProcessed() << " audio blocks, longest block "
+                                          << pump.longestBlockMs() << " ms"
+                                          << (pump.isRealtime() ? " (real-time thread)" : " (ordinary thread)")
+                                          << std::endl;
+                            lastRss = rss;
+                        });
+        }
+        runner.waitFor("the audio kept running",
+                       [this, before = std::int64_t(0)]() mutable
+                       {
+                           if (before == 0)
+                               before = pump.blocksProcessed();
+                           return pump.blocksProcessed() > before + 5;
+                       });
+        runner.then("memory does not grow without bound",
+                    [this, cycles]
+                    {
+                        // Later openings may only add a little on top of what the tenth
+                        // one held: the caches the first few fill are reused.
+                        const long growth = lastRss - (cycles >= 10 ? tenthRss : firstRss);
+                        std::cout << "resident memory: " << firstRss / 1024.0 << " MiB after the first opening, "
+                                  << tenthRss / 1024.0 << " MiB after the tenth, " << lastRss / 1024.0
+                                  << " MiB after the last" << std::endl;
+                        if (growth > kAllowedGrowthKiB)
+                            finish(false, "resident memory grew by " + juce::String(growth / 1024.0, 1) + " MiB");
+                    });
+    }
+
+    // A picture of the whole screen, to look at whatever else runs on it.
+    void screen(const juce::String& file)
+    {
+        runner.waitFor("the screenshot is written",
+                       [file] {
+                           return saveScreenScreenshot({ 0, 0, 2200, 1700 },
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(file));
+                       });
+    }
+
+    void noWebEngine()
+    {
+        // The deny library stands in for a system without WebKitGTK.
+        if (dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr ||
+            dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY) != nullptr)
+        {
+            std::cout << "WebKitGTK is loadable here: run with the deny library that hides it" << std::endl;
+            finish(false, "the environment hides no web engine");
+            return;
+        }
+
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("it shows the notice instead of a web view",
+                       [this]
+                       {
+                           auto* e = editor();
+                           return e != nullptr && e->getBrowser() == nullptr && e->getNumChildComponents() >= 2 &&
+                                  e->isShowing();
+                       });
+        runner.waitFor("the audio keeps running",
+                       [this, before = std::int64_t(-1)]() mutable
+                       {
+                           if (before < 0)
+                               before = pump.blocksProcessed();
+                           return pump.blocksProcessed() > before + 20 && processor.analysis.outL.load() > 0.0f;
+                       });
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isNotEmpty())
+            runner.waitFor("the screenshot is written",
+                           [this, shot]
+                           {
+                               return editor() != nullptr &&
+                                      saveWindowScreenshot(*editor(),
+                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                           });
+    }
+
+    void finish(bool passed, const juce::String& failed)
+    {
+        if (std::exchange(finished, true))
+            return;
+        if (!passed)
+        {
+            std::cout << "FAILED at: " << failed << "\n  last page answer: " << probe.lastAnswer() << std::endl;
+            if (auto* e = editor())
+                std::cout << "  editor " << e->getWidth() << " x " << e->getHeight() << ", advancedOpen "
+                          << processor.advancedOpen << std::endl;
+        }
+        else
+            std::cout << "PASSED" << std::endl;
+        window.reset();
+        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(passed ? 0 : 1);
+        juce::JUCEApplicationBase::quit();
+    }
+
+    static constexpr long kAllowedGrowthKiB = 32 * 1024;
+
+    juce::StringArray args;
+    VelmoraProcessor processor;
+    AudioPump pump { processor, 48000.0, 512 };
+    std::unique_ptr<EditorWindow> window;
+    StepRunner runner;
+    JsProbe probe;
+    long firstRss = 0, tenthRss = 0, lastRss = 0;
+    bool finished = false;
+};
+
+class EditorSessionApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "velmora_editor_session"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        auto args = getCommandLineParameterArray();
+        if (args.isEmpty())
+            args.add("bridge");
+        session = std::make_unique<Session>(args);
+        session->start();
+    }
+
+    void shutdown() override { session.reset(); }
+
+private:
+    std::unique_ptr<Session> session;
+};
+} // namespace
+
+// What START_JUCE_APPLICATION expands to; the macro itself refuses to be used
+// next to a plug-in's code. JUCE's start-up also serves the web view's helper
+// process, which runs this executable again.
+int main(int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EditorSessionApp(); };
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+
+// Plays the part of a host's audio thread: calls processBlock at the pace of
+// real time with a quiet chord, and keeps the longest call it saw. Like a
+// host's, the thread asks for real-time scheduling (granted to root or with
+// an rtprio limit), so the longest call shows waiting, not a busy machine.
+class AudioPump
+{
+public:
+    AudioPump(juce::AudioProcessor& processorToRun, double sampleRate, int blockSize) :
+        processor(processorToRun), rate(sampleRate), block(blockSize)
+    {
+        processor.setPlayConfigDetails(2, 2, rate, block);
+        processor.prepareToPlay(rate, block);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~AudioPump()
+    {
+        stop = true;
+        thread.join();
+        processor.releaseResources();
+    }
+
+    std::int64_t blocksProcessed() const { return blocks.load(); }
+    double longestBlockMs() const { return longestMs.load(); }
+    void resetLongest() { longestMs = 0.0; }
+    bool isRealtime() const { return realtime.load(); }
+
+private:
+    void run()
+    {
+        sched_param param {};
+        param.sched_priority = 70;
+        realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double>(block / rate);
+        auto next = std::chrono::steady_clock::now();
+        double phase = 0.0;
+
+        while (!stop)
+        {
+            for (int i = 0; i < block; ++i, phase += 1.0 / rate)
+            {
+                const auto s = 0.1 * (std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * phase) +
+                                      std::sin(2.0 * juce::MathConstants<double>::pi * 330.0 * phase));
+                buffer.setSample(0, i, static_cast<float>(s));
+                buffer.setSample(1, i, static_cast<float>(s));
+            }
+
+            const auto before = std::chrono::steady_clock::now();
+            processor.processBlock(buffer, midi);
+            const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before);
+            if (took.count() > longestMs.load())
+                longestMs = took.count();
+            ++blocks;
+
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    double rate;
+    int block;
+    std::atomic<bool> stop { false };
+    std::atomic<std::int64_t> blocks { 0 };
+    std::atomic<double> longestMs { 0.0 };
+    std::atomic<bool> realtime { false };
+    std::thread thread;
+};

@@ -1,0 +1,105 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "support/X11Probe.h"
+
+namespace
+{
+// Grabs an area of the root window, which holds what is on screen whichever
+// process drew it.
+std::optional<juce::Image> grabScreen(juce::Rectangle<int> onScreen)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr || onScreen.isEmpty())
+        return std::nullopt;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const auto root = x->xDefaultRootWindow(display);
+
+    auto* ximage =
+        x->xGetImage(display, root, onScreen.getX(), onScreen.getY(), static_cast<unsigned int>(onScreen.getWidth()),
+                     static_cast<unsigned int>(onScreen.getHeight()), AllPlanes, ZPixmap);
+    if (ximage == nullptr)
+        return std::nullopt;
+
+    juce::Image image(juce::Image::RGB, onScreen.getWidth(), onScreen.getHeight(), false);
+    for (int py = 0; py < onScreen.getHeight(); ++py)
+    {
+        for (int px = 0; px < onScreen.getWidth(); ++px)
+        {
+            const auto pixel = XGetPixel(ximage, px, py);
+            image.setPixelAt(px, py,
+                             juce::Colour(static_cast<juce::uint8>((pixel & ximage->red_mask) >> 16),
+                                          static_cast<juce::uint8>((pixel & ximage->green_mask) >> 8),
+                                          static_cast<juce::uint8>(pixel & ximage->blue_mask)));
+        }
+    }
+    XDestroyImage(ximage);
+    return image;
+}
+
+std::optional<juce::Image> grab(juce::Component& component, juce::Rectangle<int> local)
+{
+    if (!component.isShowing())
+        return std::nullopt;
+    const auto scale = component.getDesktopScaleFactor();
+    return grabScreen((component.localAreaToGlobal(local).toFloat() * scale).getSmallestIntegerContainer());
+}
+
+bool writePng(const juce::Image& image, const juce::File& png)
+{
+    (void)png.getParentDirectory().createDirectory();
+    (void)png.deleteFile();
+    juce::FileOutputStream out(png);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+} // namespace
+
+bool saveWindowScreenshot(juce::Component& component, const juce::File& png)
+{
+    auto* top = component.getTopLevelComponent();
+    const auto image = grab(*top, top->getLocalBounds());
+    return image && writePng(*image, png);
+}
+
+bool saveScreenScreenshot(juce::Rectangle<int> area, const juce::File& png)
+{
+    const auto image = grabScreen(area);
+    return image && writePng(*image, png);
+}
+
+std::optional<juce::Colour> screenColourAt(juce::Component& component, juce::Point<int> local)
+{
+    const auto image = grab(component, { local.x, local.y, 1, 1 });
+    if (!image)
+        return std::nullopt;
+    return image->getPixelAt(0, 0);
+}
+
+unsigned long inputFocusWindow()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return 0;
+    ::Window focus = None;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+void focusRootWindow()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    x->xSetInputFocus(display, x->xDefaultRootWindow(display), RevertToNone, CurrentTime);
+    x->xFlush(display);
+}
+
+unsigned long nativeWindowOf(juce::Component& component)
+{
+    auto* peer = component.getTopLevelComponent()->getPeer();
+    return peer != nullptr
+               ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
+               : 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+// What a test sees of the X11 screen, whichever process drew it.
+
+// Saves what the screen shows of a component's window, children that other
+// processes draw into it (the web view) included, as a PNG. False without a
+// display or when the window is not on screen.
+bool saveWindowScreenshot(juce::Component& component, const juce::File& png);
+
+// Saves an area of the screen (physical pixels) as a PNG.
+bool saveScreenScreenshot(juce::Rectangle<int> area, const juce::File& png);
+
+// The colour the screen shows at a point of the component, or nothing.
+std::optional<juce::Colour> screenColourAt(juce::Component& component, juce::Point<int> local);
+
+// The window that has the keyboard (X input focus), or 0.
+unsigned long inputFocusWindow();
+
+// Gives the keyboard to the root window, as if the user had clicked elsewhere.
+void focusRootWindow();
+
+// The X window of a component's top-level window, or 0.
+unsigned long nativeWindowOf(juce::Component& component);

@@ -19,6 +19,8 @@ packages=(
   # The editor's end-to-end tests: a virtual display, a window manager
   # (a plug-in window needs one) and a private D-Bus session for WebKit.
   xvfb openbox dbus-daemon
+  # The editor's page: packed with zip; its browser tests drive Chromium.
+  zip chromium
 )
 
 say() { printf 'setup: %s\n' "$*" >&2; }
@@ -112,7 +114,21 @@ patch_juce() {
   done
 }
 
+# The page is built with the machine's Node.js and npm (Vite needs 20.19 or
+# newer; Debian 12's own nodejs is older).
+check_node() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    say "the editor's page needs Node.js 20.19 or newer with npm on the PATH"; exit 1
+  fi
+  local version
+  version=$(node -p 'process.versions.node')
+  if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+    say "Node.js $version is too old for the editor's page: 20.19 or newer is needed"; exit 1
+  fi
+}
+
 install_packages
+check_node
 fetch_juce
 patch_juce
 say "ready (JUCE $(cat "$juce_dir/.velmora-juce-version"))"

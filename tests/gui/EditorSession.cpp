@@ -95,7 +95,11 @@ private:
             b->evaluateJavascript(script);
     }
 
-    void openWindow() { window = std::make_unique<EditorWindow>(processor.createEditorIfNeeded()); }
+    void openWindow()
+    {
+        openedAtMs = juce::Time::currentTimeMillis();
+        window = std::make_unique<EditorWindow>(processor.createEditorIfNeeded());
+    }
 
     void bridge()
     {
@@ -161,6 +165,75 @@ private:
         runner.waitFor("the page hears the new value",
                        [this] { return probe.isTrue(browser(), "Math.abs(window.__t.expanse - 12.5) < 1e-4"); });
 
+        runner.waitFor("the page shows the main panel with its nine knobs",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "document.querySelector('.main-card') !== null && "
+                                                          "document.querySelectorAll('.knob').length === 9");
+                       });
+        runner.waitFor("its knob shows what automation set",
+                       [this]
+                       {
+                           return probe.isTrue(browser(),
+                                               "[...document.querySelectorAll('.knob')].some(k => "
+                                               "k.textContent.includes('EXPANSE') && k.textContent.includes('12s'))");
+                       });
+        runner.waitFor("the panel's first frame is known",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const p = performance.getEntriesByName('velmora:panel-shown')[0];
+                window.__firstPaint = p ? performance.timeOrigin + p.startTime : null;
+                return window.__firstPaint !== null;
+            })())js");
+                       });
+        runner.then(
+            "report when the panel showed",
+            [this]
+            {
+                if (auto* b = browser())
+                    b->evaluateJavascript(
+                        "(() => { const n = performance.getEntriesByType('navigation')[0]; return "
+                        "[window.__firstPaint, performance.timeOrigin, n ? n.responseEnd : -1, "
+                        "n ? n.domContentLoadedEventEnd : -1, n ? n.loadEventEnd : -1, "
+                        "performance.getEntriesByType('resource').map(e => e.name.split('/').pop().slice(0, 12) "
+                        "+ ' ' + Math.round(e.startTime) + '-' + Math.round(e.responseEnd)).join(', ')]; })()",
+                        [opened = openedAtMs](juce::WebBrowserComponent::EvaluationResult r)
+                        {
+                            const auto* v = r.getResult();
+                            if (v == nullptr || !v->isArray() || v->size() < 5)
+                                return;
+                            const auto at = [&](int i) { return static_cast<double>((*v)[i]); };
+                            std::cout << "panel shown " << at(0) - static_cast<double>(opened)
+                                      << " ms after the editor opened (navigation began at "
+                                      << at(1) - static_cast<double>(opened) << " ms; then response " << at(2)
+                                      << ", DOM ready " << at(3) << ", loaded " << at(4) << " ms after it; "
+                                      << (*v)[5].toString() << ")" << std::endl;
+                        });
+            });
+
+        runner.then("the user drags Drive up on the page",
+                    [this]
+                    {
+                        inPage(R"js((() => {
+                const knob = document.querySelector('.rotary-knob[aria-label="DRIVE"]');
+                const r = knob.getBoundingClientRect();
+                const x = r.x + r.width / 2, y = r.y + r.height / 2;
+                const at = (type, to, buttons) => knob.dispatchEvent(new PointerEvent(type,
+                    { bubbles: true, pointerId: 7, button: 0, buttons, clientX: x, clientY: to }));
+                at('pointerdown', y, 1);
+                for (let dy = 10; dy <= 50; dy += 10) at('pointermove', y - dy, 1);
+                at('pointerup', y - 50, 0);
+                return true;
+            })())js");
+                    });
+        runner.waitFor("the host parameter follows the knob",
+                       [this]
+                       {
+                           // 50 pixels up at scale 1 is a quarter of the travel, from 0.2.
+                           return std::abs(processor.apvts.getRawParameterValue("drive")->load() - 0.45f) < 0.002f;
+                       });
+
         runner.then("the page loads preset 3",
                     [this] { inPage("window.__JUCE__.backend.emitEvent('loadPreset', 3); true;"); });
         runner.waitFor("hissChanged, then presetChanged, come back",
@@ -174,11 +247,20 @@ private:
 
         // The keyboard is elsewhere (the page's web view, say); the page hands
         // it to the window around the editor.
-        runner.then("the keyboard goes to the root window", [] { focusRootWindow(); });
-        runner.waitFor("the root window has it",
-                       [this] {
-                           return inputFocusWindow() != 0 && editor() != nullptr &&
-                                  inputFocusWindow() != nativeWindowOf(*editor());
+        // The window manager may still be settling the window's focus: the
+        // keyboard is given away until it stays away.
+        runner.waitFor("the keyboard is elsewhere",
+                       [this, away = 0]() mutable
+                       {
+                           if (editor() == nullptr)
+                               return false;
+                           if (inputFocusWindow() == nativeWindowOf(*editor()))
+                           {
+                               away = 0;
+                               focusRootWindow();
+                               return false;
+                           }
+                           return ++away >= 5;
                        });
         runner.then("the page releases the keyboard",
                     [this] { inPage("window.__JUCE__.backend.emitEvent('releaseKeyboardToHost', {}); true;"); });
@@ -341,6 +423,7 @@ private:
     std::unique_ptr<EditorWindow> window;
     StepRunner runner;
     JsProbe probe;
+    juce::int64 openedAtMs = 0;
     long firstRss = 0, tenthRss = 0, lastRss = 0;
     bool finished = false;
 };

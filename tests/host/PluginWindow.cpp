@@ -4,7 +4,8 @@
 // The page is seen on screen, since a host cannot reach into the plug-in:
 // the colour at a point of the editor must become the page's.
 //
-//   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--at X,Y] [--screenshot FILE]
+//   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
+//                        [--screenshot FILE]
 
 #include "support/AudioPump.h"
 #include "support/StepRunner.h"
@@ -76,6 +77,7 @@ public:
         const auto at = juce::StringArray::fromTokens(argumentAfter(args, "--at", "12,12"), ",", "");
         const juce::Point<int> point(at[0].getIntValue(), at[1].getIntValue());
         const int openings = argumentAfter(args, "--openings", "3").getIntValue();
+        const int tolerance = argumentAfter(args, "--tolerance", "0").getIntValue();
 
         for (int opening = 1; opening <= openings; ++opening)
         {
@@ -88,12 +90,14 @@ public:
                                       window->editor->getWidth() == 1000 && window->editor->getHeight() == 494;
                            });
             runner.waitFor("the page shows",
-                           [this, point, expected]
+                           [this, point, expected, tolerance]
                            {
                                const auto seen =
                                    window != nullptr ? screenColourAt(*window->editor, point) : std::nullopt;
                                lastSeen = seen ? seen->toDisplayString(false) : "nothing";
-                               return seen && *seen == expected;
+                               return seen && std::abs(seen->getRed() - expected.getRed()) <= tolerance &&
+                                      std::abs(seen->getGreen() - expected.getGreen()) <= tolerance &&
+                                      std::abs(seen->getBlue() - expected.getBlue()) <= tolerance;
                            });
             if (opening == 1 && args.contains("--screenshot"))
             {

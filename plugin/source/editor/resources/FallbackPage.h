@@ -28,8 +28,8 @@ inline constexpr const char* kFallbackPage = R"html(<!doctype html>
 <main>
 <h1>VELMORA - WebUI not built</h1>
 <p>The plug-in is running and processing audio, but its embedded web UI has not been built yet.</p>
-<p>The page's source is in <code>webui/</code>. Install its dependencies and build it with
-<code>cd webui &amp;&amp; npm ci &amp;&amp; npm run build</code>, then build the plug-in again (<code>make build</code>).</p>
+<p>The page's source is in <code>webui/</code>; <code>make build</code> builds it (with
+<code>npm ci</code> and <code>npm run build</code> there) and packs it into the plug-in.</p>
 <p>For live-reload work, start the development server with <code>cd webui &amp;&amp; npm run dev</code> and configure
 the plug-in with <code>-DVELMORA_WEB_DEV_SERVER=1</code>.</p>
 </main>

@@ -1,0 +1,109 @@
+// Serves the built page on loopback and opens it in Debian's Chromium,
+// either as in an ordinary browser (detached) or with a stand-in for the
+// editor that answers like the plug-in and records what the page sends.
+import { createReadStream, existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { extname, join, resolve } from "node:path";
+import { chromium, type Browser, type ConsoleMessage, type Page } from "playwright-core";
+import { DEFAULT_INITIALISATION, installEditorStandIn } from "../tests/editorStandIn";
+
+export const distDir = resolve(process.env.VELMORA_WEBUI_DIST ?? join(__dirname, "..", "dist"));
+export const screenshotDir = resolve(process.env.VELMORA_SCREENSHOTS ?? join(__dirname, "..", "test-artifacts"));
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "application/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".webp": "image/webp",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+};
+
+export async function serveDist(): Promise<{ server: Server; url: string }> {
+  if (!existsSync(join(distDir, "index.html")))
+    throw new Error(`no built page in ${distDir}: run 'npm run build' first`);
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
+    const file = join(distDir, path === "/" ? "index.html" : path);
+    if (!file.startsWith(distDir) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const address = server.address();
+  const port = typeof address === "object" && address ? address.port : 0;
+  return { server, url: `http://127.0.0.1:${port}/` };
+}
+
+let profile: string | undefined;
+
+export async function launchBrowser(): Promise<Browser> {
+  profile = mkdtempSync(join(tmpdir(), "velmora-chromium-"));
+  return chromium.launch({
+    executablePath: process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--font-render-hinting=none",
+    ],
+  });
+}
+
+export function removeProfile(): void {
+  if (profile) rmSync(profile, { recursive: true, force: true });
+}
+
+export interface EditorStandIn {
+  initialisation?: Record<string, unknown>;
+}
+
+export interface OpenedPage {
+  page: Page;
+  errors: string[];
+  sent(): Promise<{ eventId: string; payload: unknown }[]>;
+}
+
+export async function openPage(
+  browser: Browser,
+  url: string,
+  options: { width?: number; standIn?: EditorStandIn | null } = {},
+): Promise<OpenedPage> {
+  const width = options.width ?? 1000;
+  const context = await browser.newContext({ viewport: { width, height: Math.round((width * 494) / 1000) } });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("console", (m: ConsoleMessage) => {
+    if (m.type() === "error") errors.push(m.text());
+  });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  if (options.standIn !== null && options.standIn !== undefined) {
+    const parameters = JSON.parse(readFileSync(join(__dirname, "..", "src", "params", "parameters.json"), "utf8"));
+    const initialisation = { ...DEFAULT_INITIALISATION, ...options.standIn.initialisation };
+    await page.addInitScript(installEditorStandIn, { parameters, initialisation });
+  }
+  await page.goto(url);
+  await page.waitForSelector(".main-card");
+  await page.evaluate(() => document.fonts.ready);
+  return {
+    page,
+    errors,
+    sent: () => page.evaluate(() => (window as unknown as { __sent: { eventId: string; payload: unknown }[] }).__sent),
+  };
+}
+
+export function screenshotPath(name: string): string {
+  mkdirSync(screenshotDir, { recursive: true });
+  return join(screenshotDir, name);
+}

@@ -1,0 +1,173 @@
+import { useEffect, useId, useRef, useState } from "react";
+import sandpaper from "../assets/sandpaper.webp";
+import { useStageScale } from "../stage/StageScale";
+import { capturePointer } from "./capturePointer";
+import { watchDragEnd } from "./dragEnd";
+import { angleOf, arcPath, dragStep, pointAt, valueArc, wheelValue, TRAVEL_DEG, type ArcKind } from "./knobGeometry";
+import { setPageCursor } from "./pageCursor";
+import "./knob.css";
+
+export interface RotaryKnobProps {
+  value: number;
+  onChange: (value: number, source: "drag" | "wheel") => void;
+  onDragStart?: () => void;
+  onDragEnd?: () => void;
+  onLiveValue?: (value: number | null) => void;
+  size: number;
+  bipolar?: boolean;
+  reverse?: boolean;
+  ariaLabel: string;
+}
+
+// The pointer line, sized at the 117-unit knob and scaled with the square
+// root of the size so small knobs keep a visible pointer.
+const POINTER = { length: 9, gap: 6.5, width: 1.85 };
+
+export function RotaryKnob(props: RotaryKnobProps) {
+  const { value, size } = props;
+  const { scale } = useStageScale();
+  const [dragValue, setDragValue] = useState<number | null>(null);
+  const element = useRef<HTMLDivElement>(null);
+  const endDrag = useRef<(() => void) | null>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const gradientId = useId();
+
+  const shown = dragValue ?? value;
+  const kind: ArcKind = props.bipolar ? "bipolar" : props.reverse ? "reverse" : "normal";
+  const lit = valueArc(shown, kind);
+
+  // Drawn large and scaled down, so the lines stay crisp at any zoom.
+  const oversample = Math.max(3, Math.ceil(window.devicePixelRatio || 1));
+  const unitsPerBox = size / 100;
+  const pointerScale = Math.sqrt(size / 117);
+  const pointerLength = (POINTER.length * pointerScale) / unitsPerBox;
+  const pointerGap = (POINTER.gap * pointerScale) / unitsPerBox;
+  const pointerWidth = (POINTER.width * pointerScale) / unitsPerBox;
+  const angle = angleOf(shown);
+  const [px0, py0] = pointAt(angle, 43 - pointerGap);
+  const [px1, py1] = pointAt(angle, 43 - pointerGap - pointerLength);
+
+  useEffect(() => () => endDrag.current?.(), []);
+
+  // Wheel events must be cancellable, which React's own listener is not.
+  useEffect(() => {
+    const el = element.current;
+    if (el === null) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const p = latest.current;
+      const next = wheelValue(p.value, e.deltaY, e.shiftKey);
+      if (next !== null) p.onChange(next, "wheel");
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, []);
+
+  const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0 || endDrag.current !== null) return;
+    const el = e.currentTarget;
+    capturePointer(el, e.pointerId);
+    const startY = e.clientY;
+    const startValue = latest.current.value;
+    let current = startValue;
+    setPageCursor("grabbing");
+    setDragValue(startValue);
+    latest.current.onDragStart?.();
+    latest.current.onLiveValue?.(startValue);
+
+    endDrag.current = watchDragEnd(
+      el,
+      e.pointerId,
+      (move) => {
+        const k = dragStep(scale, move.shiftKey);
+        const next = Math.min(1, Math.max(0, startValue + (startY - move.clientY) * k));
+        if (next === current) return;
+        current = next;
+        setDragValue(next);
+        latest.current.onLiveValue?.(next);
+        latest.current.onChange(next, "drag");
+      },
+      () => {
+        endDrag.current = null;
+        setPageCursor(null);
+        setDragValue(null);
+        latest.current.onLiveValue?.(null);
+        latest.current.onDragEnd?.();
+      },
+    );
+  };
+
+  const box = size * oversample;
+  const stroke = 100 / size; // one design unit, in box units
+
+  return (
+    <div
+      ref={element}
+      className="rotary-knob"
+      style={{ width: size, height: size }}
+      role="slider"
+      aria-label={props.ariaLabel}
+      aria-valuemin={0}
+      aria-valuemax={1}
+      aria-valuenow={Number(shown.toFixed(3))}
+      onPointerDown={onPointerDown}
+    >
+      <div className="rotary-knob-body" style={{ inset: `${size * 0.07}px` }}>
+        <div className="rotary-knob-grain" style={{ backgroundImage: `url(${sandpaper})` }} />
+      </div>
+      <svg
+        className="rotary-knob-lines"
+        viewBox="0 0 100 100"
+        width={box}
+        height={box}
+        style={{ transform: `scale(${1 / oversample})` }}
+        aria-hidden="true"
+      >
+        <defs>
+          <linearGradient id={`${gradientId}-track`} x1="0" y1="0" x2="0" y2="1">
+            <stop offset="0" stopColor="#3a3a3a" />
+            <stop offset="1" stopColor="#262626" />
+          </linearGradient>
+          {kind === "bipolar" ? (
+            <linearGradient id={`${gradientId}-value`} x1="0" y1="12" x2="0" y2="77" gradientUnits="userSpaceOnUse">
+              <stop offset="0" stopColor="#39658F" />
+              <stop offset="1" stopColor="#00F6FF" />
+            </linearGradient>
+          ) : (
+            <linearGradient id={`${gradientId}-value`} x1="12" y1="0" x2="88" y2="0" gradientUnits="userSpaceOnUse">
+              <stop offset="0" stopColor={kind === "reverse" ? "#00F6FF" : "#39658F"} />
+              <stop offset="1" stopColor={kind === "reverse" ? "#39658F" : "#00F6FF"} />
+            </linearGradient>
+          )}
+        </defs>
+        <path
+          d={arcPath(-TRAVEL_DEG, TRAVEL_DEG, 38)}
+          fill="none"
+          stroke={`url(#${gradientId}-track)`}
+          strokeWidth={4.2}
+          strokeLinecap="round"
+        />
+        {lit && (
+          <path
+            d={arcPath(lit[0], lit[1], 38)}
+            fill="none"
+            stroke={`url(#${gradientId}-value)`}
+            strokeWidth={4.2}
+            strokeLinecap="round"
+          />
+        )}
+        <circle cx="50" cy="50" r="44" fill="none" stroke="#5F5F5F" strokeWidth={2 * stroke} />
+        <line
+          x1={px0}
+          y1={py0}
+          x2={px1}
+          y2={py1}
+          stroke="#FFFFFF"
+          strokeWidth={pointerWidth}
+          strokeLinecap="round"
+        />
+      </svg>
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+// The one page-wide readout of what the pointer is over: a label and a
+// description, shown in the footer.
+import { useSyncExternalStore } from "react";
+
+export interface Readout {
+  label: string;
+  description: string;
+}
+
+let current: Readout | null = null;
+const listeners = new Set<() => void>();
+
+export function setHoverReadout(readout: Readout | null): void {
+  if (readout === current || (readout && current && readout.label === current.label &&
+      readout.description === current.description))
+    return;
+  current = readout;
+  for (const l of [...listeners]) l();
+}
+
+export function getHoverReadout(): Readout | null {
+  return current;
+}
+
+const subscribe = (l: () => void) => {
+  listeners.add(l);
+  return () => {
+    listeners.delete(l);
+  };
+};
+
+export function useHoverReadout(): Readout | null {
+  return useSyncExternalStore(subscribe, getHoverReadout);
+}

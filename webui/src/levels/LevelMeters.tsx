@@ -1,0 +1,143 @@
+import { useEffect, useRef } from "react";
+import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { useParam } from "../bridge/parameterHandles";
+import { setHoverReadout } from "../controls/hoverReadout";
+import { hoverFor } from "../controls/Knob";
+import { LinearSlider } from "../controls/LinearSlider";
+import type { Coupling } from "../couplings/useCoupling";
+import { textPx } from "../stage/design";
+import { usePixelAlign } from "../stage/usePixelAlign";
+import { approachFill, gainForSliderPosition, gainReadout, levelToFill, sliderPositionForGain } from "./meterLaw";
+import { latestMeters, type Meters } from "./metersFeed";
+import "./levels.css";
+
+const BAR_TOP = 155;
+const BAR_HEIGHT = 150.3;
+
+interface Side {
+  id: "input_gain" | "output_gain";
+  label: string;
+  bars: [number, number];
+  labelCentre: number;
+  levels: (m: Meters) => [number, number];
+}
+
+const SIDES: readonly Side[] = [
+  {
+    id: "input_gain",
+    label: "INPUT",
+    bars: [108.7, 116.3],
+    labelCentre: 112.5,
+    levels: (m) => [m.inL ?? m.inRms, m.inR ?? m.inRms],
+  },
+  {
+    id: "output_gain",
+    label: "OUTPUT",
+    bars: [884.2, 891.8],
+    labelCentre: 888,
+    levels: (m) => [m.outL ?? m.outRms, m.outR ?? m.outRms],
+  },
+];
+
+// The four bars are driven by one animation loop that writes their heights
+// directly, not by re-rendering at 60 Hz.
+function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
+  useEffect(() => {
+    const shown = [0, 0, 0, 0];
+    let frame = 0;
+    const tick = () => {
+      const m = latestMeters();
+      const targets = SIDES.flatMap((s) => s.levels(m)).map(levelToFill);
+      targets.forEach((target, i) => {
+        shown[i] = approachFill(shown[i], target);
+        const el = fills.current?.[i];
+        if (el) el.style.clipPath = `inset(${((1 - shown[i]) * 100).toFixed(3)}% 0 0 0)`;
+      });
+      frame = window.requestAnimationFrame(tick);
+    };
+    frame = window.requestAnimationFrame(tick);
+    return () => window.cancelAnimationFrame(frame);
+  }, [fills]);
+}
+
+function GainControl(props: { side: Side; autoGain: Coupling }) {
+  const { side, autoGain } = props;
+  const gain = useParam(side.id);
+  const p = gain.normalised();
+  const hover = hoverFor(side.id);
+  const centre = (side.bars[0] + side.bars[1] + 4) / 2;
+
+  const reset = () => autoGain.changeOnce(side.id, () => gain.resetToDefault());
+
+  return (
+    <>
+      <LinearSlider
+        className="gain-slider"
+        style={{ left: centre - 13, top: BAR_TOP, width: 26, height: BAR_HEIGHT }}
+        orientation="vertical"
+        position={sliderPositionForGain(p)}
+        ariaLabel={side.label === "INPUT" ? "Input gain" : "Output gain"}
+        attributes={parameterIndexAttribute(side.id)}
+        onPosition={(s) => {
+          const value = Math.round(gainForSliderPosition(s) * 1000) / 1000;
+          gain.setNormalised(value);
+          autoGain.moved(side.id, value);
+        }}
+        onDragStart={() => {
+          setHoverReadout(hover);
+          gain.dragStart();
+          autoGain.dragStarted(side.id);
+        }}
+        onDragEnd={() => {
+          gain.dragEnd();
+          autoGain.dragEnded(side.id);
+        }}
+        onDoubleClick={reset}
+      >
+        <div
+          className="gain-thumb"
+          style={{ bottom: `calc(${sliderPositionForGain(p) * 100}% - 1.25px)` }}
+          onPointerEnter={() => setHoverReadout(hover)}
+          onPointerLeave={() => setHoverReadout(null)}
+        />
+      </LinearSlider>
+      <div
+        className="meter-caption"
+        style={{ left: side.labelCentre - 60, top: 315, width: 120 }}
+        onDoubleClick={reset}
+        {...parameterIndexAttribute(side.id)}
+      >
+        <div style={{ fontSize: textPx(11) }}>{side.label}</div>
+        <div className="meter-gain" style={{ fontSize: textPx(10) }}>
+          {gainReadout(p)}
+        </div>
+      </div>
+    </>
+  );
+}
+
+export function LevelMeters(props: { autoGain: Coupling }) {
+  const fills = useRef<(HTMLDivElement | null)[]>([]);
+  const bars = useRef<(HTMLDivElement | null)[]>([]);
+  useMeterAnimation(fills);
+  usePixelAlign(bars);
+  return (
+    <div className="level-meters">
+      {SIDES.flatMap((side, s) =>
+        side.bars.map((x, b) => (
+          <div
+            key={`${side.id}${b}`}
+            ref={(el) => void (bars.current[2 * s + b] = el)}
+            className="meter-bar"
+            style={{ left: x, top: BAR_TOP, height: BAR_HEIGHT }}
+          >
+            <div className="meter-fill" ref={(el) => void (fills.current[2 * s + b] = el)} />
+          </div>
+        )),
+      )}
+      {SIDES.map((side) => (
+        <GainControl key={side.id} side={side} autoGain={props.autoGain} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,62 @@
+import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { useParam } from "../bridge/parameterHandles";
+import { setHoverReadout } from "../controls/hoverReadout";
+import { hoverFor } from "../controls/Knob";
+import { KnobValueInput } from "../controls/KnobValueInput";
+import { LinearSlider } from "../controls/LinearSlider";
+import { formatValue } from "../params/formatters";
+import { PARSERS } from "../params/parsers";
+import { textPx } from "../stage/design";
+import "./levels.css";
+
+const LABEL_W = 40;
+const GAP = 14;
+const TRACK_W = 145.5;
+const READOUT_W = 46;
+const HEIGHT = 22;
+const TOTAL_W = LABEL_W + GAP + TRACK_W + GAP + READOUT_W;
+
+// The dry/wet balance: a horizontal slider whose fill shows the full
+// gradient, so a colour always means the same place on the track.
+export function MixBar() {
+  const mix = useParam("mix");
+  const value = mix.normalised();
+  const readout = hoverFor("mix");
+
+  return (
+    <div
+      className="mix-bar"
+      style={{ left: 500 - TOTAL_W / 2, top: 415.75 - HEIGHT / 2, width: TOTAL_W, height: HEIGHT }}
+      onPointerEnter={() => setHoverReadout(readout)}
+      onPointerLeave={() => setHoverReadout(null)}
+      {...parameterIndexAttribute("mix")}
+    >
+      <div className="mix-label" style={{ width: LABEL_W, fontSize: textPx(11) }}>
+        MIX
+      </div>
+      <LinearSlider
+        className="mix-track-hit"
+        style={{ width: TRACK_W, marginLeft: GAP, marginRight: GAP }}
+        orientation="horizontal"
+        position={value}
+        ariaLabel="Mix"
+        onPosition={(p) => mix.setNormalised(Math.round(p * 1000) / 1000)}
+        onDragStart={() => mix.dragStart()}
+        onDragEnd={() => mix.dragEnd()}
+        onDoubleClick={() => mix.resetToDefault()}
+      >
+        <div className="mix-track">
+          <div className="mix-fill" style={{ clipPath: `inset(0 ${(1 - value) * 100}% 0 0)` }} />
+        </div>
+        <div className="mix-thumb" style={{ left: `${value * 100}%` }} />
+      </LinearSlider>
+      <KnobValueInput
+        className="mix-readout"
+        style={{ width: READOUT_W, fontSize: textPx(11) }}
+        formatted={formatValue("mix", mix.scaled())}
+        parse={PARSERS.mix}
+        onCommit={(v) => mix.setScaled(v)}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,93 @@
+// The factory presets as the browser shows them: folders from the preset
+// paths ("Pads / Soft" is the folder Soft inside Pads), in the order the
+// presets first mention them; in every list the presets come before the
+// folders.
+export interface PresetNode {
+  kind: "preset";
+  index: number;
+  name: string;
+}
+
+export interface FolderNode {
+  kind: "folder";
+  path: string;
+  name: string;
+  depth: number;
+  children: TreeNode[];
+}
+
+export type TreeNode = PresetNode | FolderNode;
+
+export function splitFolderPath(path: string): string[] {
+  return path
+    .split("/")
+    .map((piece) => piece.trim())
+    .filter((piece) => piece.length > 0);
+}
+
+export function buildPresetTree(names: readonly string[], folders: readonly string[]): TreeNode[] {
+  const root: TreeNode[] = [];
+  const folderByPath = new Map<string, FolderNode>();
+
+  names.forEach((name, index) => {
+    const pieces = splitFolderPath(folders[index] ?? "");
+    let list = root;
+    pieces.forEach((piece, depth) => {
+      const path = pieces.slice(0, depth + 1).join("/");
+      let folder = folderByPath.get(path);
+      if (folder === undefined) {
+        folder = { kind: "folder", path, name: piece, depth, children: [] };
+        folderByPath.set(path, folder);
+        list.push(folder);
+      }
+      list = folder.children;
+    });
+    list.push({ kind: "preset", index, name });
+  });
+
+  const order = (list: TreeNode[]): TreeNode[] => {
+    const presets = list.filter((n): n is PresetNode => n.kind === "preset").sort((a, b) => a.index - b.index);
+    const subfolders = list.filter((n): n is FolderNode => n.kind === "folder");
+    for (const f of subfolders) f.children = order(f.children);
+    return [...presets, ...subfolders];
+  };
+  return order(root);
+}
+
+// The preset indices met walking the tree depth first: what the arrows step
+// through.
+export function displayOrder(tree: readonly TreeNode[]): number[] {
+  const out: number[] = [];
+  const walk = (list: readonly TreeNode[]) => {
+    for (const n of list) if (n.kind === "preset") out.push(n.index);
+    for (const n of list) if (n.kind === "folder") walk(n.children);
+  };
+  walk(tree);
+  return out;
+}
+
+export function stepPreset(order: readonly number[], loaded: number, direction: 1 | -1): number | undefined {
+  const n = order.length;
+  if (n === 0) return undefined;
+  const p = Math.max(0, order.indexOf(loaded));
+  return order[(p + direction + n) % n];
+}
+
+// Every folder, depth first: the rows of the categories column.
+export function flattenFolders(tree: readonly TreeNode[]): FolderNode[] {
+  const out: FolderNode[] = [];
+  const walk = (list: readonly TreeNode[]) => {
+    for (const n of list)
+      if (n.kind === "folder") {
+        out.push(n);
+        walk(n.children);
+      }
+  };
+  walk(tree);
+  return out;
+}
+
+// The folder a preset sits in, or "" for one at the top level.
+export function folderPathOf(folders: readonly string[], index: number): string {
+  return splitFolderPath(folders[index] ?? "").join("/");
+}

@@ -1,0 +1,65 @@
+import { describe, expect, it } from "vitest";
+import { formatValue } from "../src/params/formatters";
+
+// [id, value in the parameter's units, readout]
+const CASES: [string, number, string][] = [
+  ["dream", 0.001, "BYPASSED"],
+  ["dream", 0.0015, "0%"],
+  ["dream", 0.304, "30%"],
+  ["mix", 0.164, "40%"],
+  ["mix", 1, "100%"],
+  ["mix", 0, "0%"],
+  ["expanse", 3.99, "4.0s"],
+  ["expanse", 12.3, "12s"],
+  ["expanse", 0.009, "BYPASSED"],
+  ["expanse", 9.96, "10.0s"],
+  ["expanse", 39.996, "40s"],
+  ["dimension", 2, "100%"],
+  ["dimension", 5, "500%"],
+  ["dimension", 0.5, "25%"],
+  ["dimension", 3.5, "300%"],
+  ["lpf_freq", 19950, "BYPASS"],
+  ["lpf_freq", 19949, "19.9 kHz"],
+  ["lpf_freq", 4000, "4.0 kHz"],
+  ["lpf_freq", 999.9, "999 Hz"],
+  ["hpf_freq", 30.5, "BYPASS"],
+  ["hpf_freq", 80, "80 Hz"],
+  ["tilt_eq", -6, "+6.0 dB"],
+  ["tilt_eq", 6, "+6.0 dB"],
+  ["tilt_eq", -0.04, "0 dB"],
+  ["ducking_amount", 0.5, "18.0 dB"],
+  ["ducking_amount", 0.0005, "OFF"],
+  ["input_gain", 0.909, "0 dB"],
+  ["input_gain", 1, "+6.0 dB"],
+  ["input_gain", 0, "-∞ dB"],
+  ["output_gain", 0.5, "-27.0 dB"],
+  ["wow_rnd", 1, "50%"],
+  ["wow_rnd", 4, "100%"],
+  ["wow_rnd", -1, "0%"],
+  ["wow_rate", 0.1, "0.25 Hz"],
+  ["gate", -81, "OFF"],
+  ["gate", -80, "OFF"],
+  ["gate", -40.25, "-40.3 dB"],
+  ["mod_rate", 1, "1.00 Hz"],
+  ["hiss", 0.005, "1%"],
+  ["saturation", 0.994, "99%"],
+  ["ascend", 0.999, "99%"],
+  ["filter_path", 1, "EFFECTS → FILTER"],
+  ["filter_path", 0, "FILTER → EFFECTS"],
+  ["dream_path", 1, "MIX → DREAM"],
+  ["shimmer_path", 1, "SHIMMER → REVERB"],
+  ["shimmer_path", 0, "REVERB → SHIMMER"],
+  ["char_pos", 0, "CHARACTER FIRST"],
+  ["char_pos", 1, "CHARACTER MIDDLE"],
+  ["char_pos", 2, "CHARACTER LAST"],
+  ["char_order", 0, "DRIVE → DREAM → DEREZ"],
+  ["char_order", 3, "DREAM → DEREZ → DRIVE"],
+  ["char_order", 5.4, "DEREZ → DREAM → DRIVE"],
+  ["char_order", 9, "DEREZ → DREAM → DRIVE"],
+];
+
+describe("readouts", () => {
+  it.each(CASES)("%s at %s reads %s", (id, value, text) => {
+    expect(formatValue(id, value)).toBe(text);
+  });
+});

@@ -7,6 +7,7 @@
 //   velmora_editor_session reopen [--cycles N]
 //   velmora_editor_session no-web-engine [--screenshot FILE]
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
+//   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
@@ -51,6 +52,14 @@ juce::String argumentAfter(const juce::StringArray& args, const juce::String& fl
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
+// The preset the open list shows as loaded, by its name.
+juce::String checkedPresetIs(const juce::String& name)
+{
+    return "JSON.stringify([...document.querySelectorAll('[aria-label=Presets] [aria-selected=true]')]"
+           ".map(e => e.textContent)) === JSON.stringify(['\\u2713" +
+           name + "'])";
+}
+
 // The editor's page is there (not the blank one a web view starts with), and
 // so is the bridge object the framework injects.
 juce::String pageReady()
@@ -74,6 +83,8 @@ public:
             reopen(argumentAfter(args, "--cycles", "50").getIntValue());
         else if (mode == "no-web-engine")
             noWebEngine();
+        else if (mode == "hold")
+            hold(argumentAfter(args, "--seconds", "10").getIntValue());
         else if (mode == "screen")
             screen(argumentAfter(args, "--screenshot", "screen.png"));
         else
@@ -245,6 +256,42 @@ private:
                                                "JSON.stringify([['hissChanged', true], ['presetChanged', 3]])");
                        });
 
+        // Each click lets the page render before the next, as a user's would.
+        const auto clickRow = [this](const juce::String& name)
+        {
+            return probe.isTrue(browser(), "(() => { const row = [...document.querySelectorAll('[role=option]')]"
+                                           ".find(o => o.textContent.endsWith('" +
+                                               name +
+                                               "')); "
+                                               "if (!row) return false; row.click(); return true; })()");
+        };
+        runner.then("the user opens the preset list",
+                    [this] { inPage("document.querySelector('.preset-name').click(); true;"); });
+        runner.waitFor("and chooses the Tape & Lo-Fi folder", [clickRow] { return clickRow("Tape & Lo-Fi"); });
+        runner.waitFor("and Cassette Haze in it", [clickRow] { return clickRow("Cassette Haze"); });
+        runner.waitFor("the processor loads it",
+                       [this]
+                       {
+                           return processor.presetIndex == 14 &&
+                                  std::abs(processor.apvts.getRawParameterValue("expanse")->load() - 1.02f) < 0.01f;
+                       });
+        runner.then("the list is opened again",
+                    [this] { inPage("document.querySelector('.preset-name').click(); true;"); });
+        runner.waitFor("its check mark is on Cassette Haze",
+                       [this] { return probe.isTrue(browser(), checkedPresetIs("Cassette Haze")); });
+        runner.then("the host side loads Diamonds",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->handlePageRequest("loadPreset", 15);
+                    });
+        runner.waitFor("the check mark follows", [this]
+                       { return processor.presetIndex == 15 && probe.isTrue(browser(), checkedPresetIs("Diamonds")); });
+        runner.then("Escape closes the list",
+                    [this] { inPage("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })); true;"); });
+        runner.waitFor("the list is closed",
+                       [this] { return probe.isTrue(browser(), "document.querySelector('.preset-list') === null"); });
+
         // The keyboard is elsewhere (the page's web view, say); the page hands
         // it to the window around the editor.
         // The window manager may still be settling the window's focus: the
@@ -348,6 +395,28 @@ private:
                         if (growth > kAllowedGrowthKiB)
                             finish(false, "resident memory grew by " + juce::String(growth / 1024.0, 1) + " MiB");
                     });
+    }
+
+    // The editor open with audio running for a while, for measuring from
+    // outside (the web view's processes and their CPU).
+    void hold(int seconds)
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        const auto script = argumentAfter(args, "--script", {});
+        if (script.isNotEmpty())
+            runner.then("run the script", [this, script] { inPage(script); });
+        runner.then("ready", [] { std::cout << "editor open" << std::endl; });
+        runner.waitFor(
+            "the time is up",
+            [until = juce::int64(0), seconds]() mutable
+            {
+                const auto now = juce::Time::currentTimeMillis();
+                if (until == 0)
+                    until = now + 1000 * seconds;
+                return now >= until;
+            },
+            1000 * seconds + 5000);
     }
 
     // A picture of the whole screen, to look at whatever else runs on it.

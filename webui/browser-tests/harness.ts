@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import { chromium, type Browser, type ConsoleMessage, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 import { DEFAULT_INITIALISATION, installEditorStandIn } from "../tests/editorStandIn";
 
 export const distDir = resolve(process.env.VELMORA_WEBUI_DIST ?? join(__dirname, "..", "dist"));
@@ -78,7 +79,7 @@ export interface OpenedPage {
 export async function openPage(
   browser: Browser,
   url: string,
-  options: { width?: number; standIn?: EditorStandIn | null } = {},
+  options: { width?: number; standIn?: EditorStandIn | null; query?: string } = {},
 ): Promise<OpenedPage> {
   const width = options.width ?? 1000;
   const context = await browser.newContext({ viewport: { width, height: Math.round((width * 494) / 1000) } });
@@ -93,7 +94,7 @@ export async function openPage(
     const initialisation = { ...DEFAULT_INITIALISATION, ...options.standIn.initialisation };
     await page.addInitScript(installEditorStandIn, { parameters, initialisation });
   }
-  await page.goto(url);
+  await page.goto(url + (options.query ?? ""));
   await page.waitForSelector(".main-card");
   await page.evaluate(() => document.fonts.ready);
   return {
@@ -106,4 +107,46 @@ export async function openPage(
 export function screenshotPath(name: string): string {
   mkdirSync(screenshotDir, { recursive: true });
   return join(screenshotDir, name);
+}
+
+// One server and one browser for a test file: `session.url` and
+// `session.browser` once the file's tests run.
+export function useBrowserSession(): { url: string; browser: Browser } {
+  const session = {} as { url: string; browser: Browser; server: Server };
+  beforeAll(async () => {
+    const served = await serveDist();
+    session.server = served.server;
+    session.url = served.url;
+    session.browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await session.browser?.close();
+    session.server?.close();
+    removeProfile();
+  });
+  return session;
+}
+
+export type Sent = { eventId: string; payload: unknown }[];
+
+// Runs a test on a page and closes it, passed or failed.
+export async function withPage<T>(opened: Promise<OpenedPage>, run: (p: OpenedPage) => Promise<T>): Promise<T> {
+  const p = await opened;
+  try {
+    return await run(p);
+  } finally {
+    await p.page.context().close();
+  }
+}
+
+// Waits on what the page has sent, never on a fixed time alone.
+export async function waitForSent(p: OpenedPage, predicate: (sent: Sent) => boolean, what: string): Promise<Sent> {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const sent = await p.sent();
+    if (predicate(sent)) return sent;
+    if (Date.now() > deadline)
+      throw new Error(`timed out waiting for ${what}: ${JSON.stringify(sent.filter((m) => !m.eventId.startsWith("__juce__")))}`);
+    await p.page.waitForTimeout(20);
+  }
 }

@@ -1,24 +1,8 @@
-import type { Server } from "node:http";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, openPage, removeProfile, screenshotPath, serveDist, type OpenedPage } from "./harness";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { openPage, screenshotPath, useBrowserSession, waitForSent, withPage, type Sent } from "./harness";
 
-let server: Server;
-let url: string;
-let browser: Browser;
-
-beforeAll(async () => {
-  ({ server, url } = await serveDist());
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-  removeProfile();
-});
-
-type Sent = { eventId: string; payload: unknown }[];
+const session = useBrowserSession();
 
 const requests = (sent: Sent) => sent.filter((m) => !m.eventId.startsWith("__juce__"));
 const sliderEvents = (sent: Sent, id: string) =>
@@ -33,29 +17,9 @@ async function centreOf(page: Page, selector: string) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-async function withPage<T>(opened: Promise<OpenedPage>, run: (p: OpenedPage) => Promise<T>): Promise<T> {
-  const p = await opened;
-  try {
-    return await run(p);
-  } finally {
-    await p.page.context().close();
-  }
-}
-
-// The page waits on what it sent, never on a fixed time alone.
-async function waitForSent(p: OpenedPage, predicate: (sent: Sent) => boolean, what: string): Promise<Sent> {
-  const deadline = Date.now() + 5000;
-  for (;;) {
-    const sent = await p.sent();
-    if (predicate(sent)) return sent;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(requests(sent))}`);
-    await p.page.waitForTimeout(20);
-  }
-}
-
 describe("in an ordinary browser (detached)", () => {
   it("renders with no errors, the default section order, and opens links in a new window", async () => {
-    await withPage(openPage(browser, url, { standIn: null }), async ({ page, errors }) => {
+    await withPage(openPage(session.browser, session.url, { standIn: null }), async ({ page, errors }) => {
       const slots = await page.$$eval("[data-section]", (els) =>
         Object.fromEntries(els.map((e) => [(e as HTMLElement).dataset.section, (e as HTMLElement).dataset.slot])),
       );
@@ -83,7 +47,7 @@ describe("in an ordinary browser (detached)", () => {
 
 describe("with the editor", () => {
   it("renders with no errors and announces its pixel ratio, then its height", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const sent = await waitForSent(p, (s) => requests(s).some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
       const start = requests(sent).filter((m) => m.eventId !== "releaseKeyboardToHost");
       expect(start.map((m) => m.eventId).slice(0, 2)).toEqual(["logDpr", "setEditorDesignHeight"]);
@@ -94,7 +58,7 @@ describe("with the editor", () => {
   });
 
   it("starts tall when the advanced panel was open", async () => {
-    await withPage(openPage(browser, url, { standIn: { initialisation: { advancedOpen: true } } }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: { initialisation: { advancedOpen: true } } }), async (p) => {
       const sent = await waitForSent(p, (s) => s.some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
       const heights = requests(sent).filter((m) => m.eventId === "setEditorDesignHeight");
       expect(heights[0].payload).toBe(794);
@@ -102,7 +66,7 @@ describe("with the editor", () => {
   });
 
   it("sends a knob drag as drag start, values, drag end", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const { x, y } = await centreOf(p.page, '.rotary-knob[aria-label="DRIVE"]');
       await p.page.mouse.move(x, y);
       await p.page.mouse.down();
@@ -126,7 +90,7 @@ describe("with the editor", () => {
     [1000, 800],
     [2000, 1600],
   ])("at width %s a Shift-drag needs %s screen pixels for the whole travel", async (width, pixels) => {
-    await withPage(openPage(browser, url, { width, standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { width, standIn: {} }), async (p) => {
       const { x, y } = await centreOf(p.page, '.rotary-knob[aria-label="DESCEND"]');
       await p.page.mouse.move(x, y + 10);
       await p.page.keyboard.down("Shift");
@@ -150,7 +114,7 @@ describe("with the editor", () => {
   });
 
   it("moves Reverb to the far left and sends the new order; a 5-pixel drag sends nothing", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const title = '[data-section="reverb"] .section-title';
       const { x, y } = await centreOf(p.page, title);
 
@@ -176,7 +140,7 @@ describe("with the editor", () => {
   });
 
   it("follows the advanced panel with the design height, and Escape closes what is on top", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const heights = async () =>
         requests(await p.sent())
           .filter((m) => m.eventId === "setEditorDesignHeight")
@@ -200,7 +164,7 @@ describe("with the editor", () => {
   });
 
   it("never presses a focused button with Space, and never zooms", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       await waitForSent(p, (s) => s.some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
       await p.page.focus(".advanced-button");
       await p.page.keyboard.press("Space");
@@ -222,7 +186,7 @@ describe("with the editor", () => {
   });
 
   it("hands the keyboard back when idle, but not while a value is being typed", async () => {
-    await withPage(openPage(browser, url, { standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const releases = async () => (await p.sent()).filter((m) => m.eventId === "releaseKeyboardToHost").length;
       await waitForSent(p, (s) => s.some((m) => m.eventId === "releaseKeyboardToHost"), "the first release");
       const before = await releases();
@@ -245,7 +209,7 @@ describe("with the editor", () => {
   });
 
   it.each([650, 1000, 2000])("looks finished at width %s (screenshot)", async (width) => {
-    await withPage(openPage(browser, url, { width, standIn: {} }), async (p) => {
+    await withPage(openPage(session.browser, session.url, { width, standIn: {} }), async (p) => {
       await waitForSent(p, (s) => s.some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
       await p.page.waitForFunction(() => document.querySelector<HTMLImageElement>(".backdrop-picture")?.complete);
       const scaling = await p.page.$eval(".stage-content", (e) => (e as HTMLElement).dataset.scaling);

@@ -24,3 +24,18 @@ if (typeof window.PointerEvent === "undefined") {
   }
   (window as unknown as { PointerEvent: unknown }).PointerEvent = PointerEventShim;
 }
+
+// jsdom draws nothing: a canvas has no context, as in an engine without WebGL.
+HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
+
+// jsdom lays nothing out, so there is nothing to observe.
+if (typeof window.ResizeObserver === "undefined") {
+  window.ResizeObserver = class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+}
+if (typeof window.CSS === "undefined" || typeof CSS.escape !== "function") {
+  (window as unknown as { CSS: { escape: (s: string) => string } }).CSS = { escape: (s) => s.replace(/"/g, '\\"') };
+}

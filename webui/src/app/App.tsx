@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { AdvancedPanel } from "../advanced/AdvancedPanel";
 import { Backdrop } from "../background/Backdrop";
 import { emitToBackend, getInitialisationData, initialBool } from "../bridge/bridge";
 import { autoGain as autoGainRule } from "../couplings/couplings";
@@ -65,6 +66,7 @@ export function App() {
       <MainCard autoGain={autoGain} />
       <LevelMeters autoGain={autoGain} />
       <Footer advancedOpen={advancedOpen} onToggleAdvanced={() => setAdvancedOpen((open) => !open)} />
+      {advancedOpen && <AdvancedPanel />}
       {aboutOpen && <AboutPopup designHeight={designHeight} onClose={() => setAboutOpen(false)} />}
     </ScaledStage>
   );

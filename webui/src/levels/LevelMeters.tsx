@@ -44,14 +44,21 @@ const SIDES: readonly Side[] = [
 function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
   useEffect(() => {
     const shown = [0, 0, 0, 0];
+    const written = ["", "", "", ""];
     let frame = 0;
     const tick = () => {
       const m = latestMeters();
       const targets = SIDES.flatMap((s) => s.levels(m)).map(levelToFill);
       targets.forEach((target, i) => {
         shown[i] = approachFill(shown[i], target);
+        // A bar is only touched when it moves by a visible amount: every
+        // write repaints it, and a quiet page should cost nothing.
+        const clip = `inset(${((1 - shown[i]) * 100).toFixed(1)}% 0 0 0)`;
         const el = fills.current?.[i];
-        if (el) el.style.clipPath = `inset(${((1 - shown[i]) * 100).toFixed(3)}% 0 0 0)`;
+        if (el && clip !== written[i]) {
+          el.style.clipPath = clip;
+          written[i] = clip;
+        }
       });
       frame = window.requestAnimationFrame(tick);
     };

@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import { ChevronIcon } from "../controls/icons";
 import { TEXT_SCALE } from "../stage/design";
+import { PresetList } from "./PresetList";
 import { stepPreset } from "./presetTree";
 import { usePresets } from "./usePresets";
 import "./presets.css";
@@ -20,6 +21,8 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
   const letterSpacing = props.letterSpacing ?? (props.textUnits ? "0.18em" : "0.14em");
   const nameText = useRef<HTMLSpanElement>(null);
   const [fit, setFit] = useState(1);
+  const [open, setOpen] = useState(false);
+  const nameButton = useRef<HTMLButtonElement>(null);
   const name = presets.names[presets.loaded] ?? "—";
 
   useLayoutEffect(() => {
@@ -45,7 +48,15 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
       <button className="preset-chevron" aria-label="Previous preset" onClick={() => step(-1)}>
         <ChevronIcon size={14} direction="left" />
       </button>
-      <button className="preset-name" style={{ width: NAME_WIDTH }} aria-haspopup="listbox" title={name}>
+      <button
+        ref={nameButton}
+        className="preset-name"
+        style={{ width: NAME_WIDTH }}
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        title={name}
+        onClick={() => setOpen((o) => !o)}
+      >
         <span ref={nameText} className="preset-name-text" style={{ transform: `scale(${fit})` }}>
           {name}
         </span>
@@ -53,6 +64,17 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
       <button className="preset-chevron" aria-label="Next preset" onClick={() => step(1)}>
         <ChevronIcon size={14} direction="right" />
       </button>
+      {open && (
+        <PresetList
+          tree={presets.tree}
+          names={presets.names}
+          folders={presets.folders}
+          loaded={presets.loaded}
+          onLoad={presets.load}
+          onClose={() => setOpen(false)}
+          inside={() => [nameButton.current]}
+        />
+      )}
     </div>
   );
 }

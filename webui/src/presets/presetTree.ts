@@ -91,3 +91,23 @@ export function flattenFolders(tree: readonly TreeNode[]): FolderNode[] {
 export function folderPathOf(folders: readonly string[], index: number): string {
   return splitFolderPath(folders[index] ?? "").join("/");
 }
+
+export const ROW_HEIGHT = 22;
+export const LIST_END_SPACE = 8;
+
+// Both columns are as tall as the longer of the two lists needs, between 6
+// and 18 rows.
+export function listHeight(tree: readonly TreeNode[]): number {
+  const topLevel = tree.filter((n) => n.kind === "preset").length;
+  const folders = flattenFolders(tree);
+  const largestFolder = Math.max(0, ...folders.map((f) => f.children.filter((n) => n.kind === "preset").length));
+  const rows = Math.min(18, Math.max(6, Math.max(topLevel + folders.length, largestFolder)));
+  return rows * ROW_HEIGHT + LIST_END_SPACE;
+}
+
+// The presets listed directly in a folder ("" for the top level).
+export function presetsIn(tree: readonly TreeNode[], path: string): PresetNode[] {
+  if (path === "") return tree.filter((n): n is PresetNode => n.kind === "preset");
+  const folder = flattenFolders(tree).find((f) => f.path === path);
+  return folder ? folder.children.filter((n): n is PresetNode => n.kind === "preset") : [];
+}

@@ -1,0 +1,88 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import parameters from "../src/params/parameters.json";
+import { DEFAULT_INITIALISATION, installEditorStandIn, sentMessages } from "./editorStandIn";
+
+installEditorStandIn({
+  parameters,
+  initialisation: {
+    ...DEFAULT_INITIALISATION,
+    presetNames: ["One", "Two", "Three", "Four"],
+    presetFolders: ["", "Pads", "Pads / Soft", "Pads"],
+    presetIndex: 2,
+  },
+});
+
+let PresetSelector: typeof import("../src/presets/PresetSelector").PresetSelector;
+let keyboardHolds: typeof import("../src/bridge/keyboard").keyboardHolds;
+
+const settle = () => act(() => new Promise((r) => setTimeout(r, 10)));
+const fromEditor = (id: string, payload: unknown) =>
+  (window as unknown as { __fromEditor: (id: string, v: unknown) => void }).__fromEditor(id, payload);
+
+beforeAll(async () => {
+  ({ PresetSelector } = await import("../src/presets/PresetSelector"));
+  ({ keyboardHolds } = await import("../src/bridge/keyboard"));
+});
+
+beforeEach(() => {
+  sentMessages().length = 0;
+});
+
+const rows = (label: string) =>
+  within(screen.getByRole("listbox", { name: label }))
+    .getAllByRole("option")
+    .map((o) => o.textContent);
+
+describe("the preset list", () => {
+  it("opens on the loaded preset's folder and keeps the keyboard while open", async () => {
+    render(<PresetSelector textUnits={13} />);
+    expect(screen.getByRole("button", { name: /Three/ })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: /Three/ }));
+    expect(rows("Preset categories")).toEqual(["One", "Pads", "Soft"]);
+    expect(rows("Presets")).toEqual(["✓Three"]);
+    expect(keyboardHolds()).toBe(1);
+
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(keyboardHolds()).toBe(0);
+  });
+
+  it("shows a folder's presets on hover and loads one on click, then closes", async () => {
+    render(<PresetSelector textUnits={13} />);
+    fireEvent.click(screen.getByRole("button", { name: /Three/ }));
+    fireEvent.pointerEnter(screen.getByRole("option", { name: "Pads" }));
+    expect(rows("Presets")).toEqual(["Two", "Four"]);
+    fireEvent.click(screen.getByRole("option", { name: "Four" }));
+    expect(sentMessages().filter((m) => m.eventId === "loadPreset")).toEqual([{ eventId: "loadPreset", payload: 3 }]);
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(screen.getByRole("button", { name: /Four/ })).toBeTruthy();
+  });
+
+  it("moves the check mark when the editor loads another preset", async () => {
+    render(<PresetSelector textUnits={13} />);
+    fireEvent.click(screen.getByRole("button", { name: /Three/ }));
+    fireEvent.pointerEnter(screen.getByRole("option", { name: "Pads" }));
+    fromEditor("presetChanged", 1);
+    await settle();
+    expect(rows("Presets")).toEqual(["✓Two", "Four"]);
+  });
+
+  it("closes on a press outside it, and steps with the arrows in display order", async () => {
+    render(
+      <div>
+        <PresetSelector textUnits={13} />
+        <div data-testid="elsewhere" />
+      </div>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: /Three/ }));
+    fireEvent.pointerDown(screen.getByTestId("elsewhere"));
+    expect(screen.queryByRole("listbox")).toBeNull();
+
+    // One, then Pads (Two, Four), then Pads/Soft (Three): after Three comes One.
+    fireEvent.click(screen.getByRole("button", { name: "Next preset" }));
+    fireEvent.click(screen.getByRole("button", { name: "Next preset" }));
+    fireEvent.click(screen.getByRole("button", { name: "Previous preset" }));
+    expect(sentMessages().filter((m) => m.eventId === "loadPreset").map((m) => m.payload)).toEqual([0, 1, 0]);
+  });
+});

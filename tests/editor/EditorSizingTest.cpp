@@ -169,7 +169,7 @@ TEST(EditorWithoutDisplay, FollowsTheAdvancedPanelAtTheSameWidthWithoutSnapping)
     EXPECT_EQ(editor.getAspectConstrainer()->designHeight, 794);
     EXPECT_EQ(p.editorHeight, 992);
 
-    for (const auto* request : { "600", "500", "\"wide\"", "null", "793.9" })
+    for (const auto* request : { "600", "500", "\"wide\"", "null", "793.9", "1e20", "-1e300" })
     {
         editor.handlePageRequest("setEditorDesignHeight", 794);
         editor.handlePageRequest("setEditorDesignHeight", juce::JSON::fromString(request));

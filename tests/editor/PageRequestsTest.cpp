@@ -66,8 +66,11 @@ INSTANTIATE_TEST_SUITE_P(Payloads, SetRackOrder,
                                          RackCase { R"({"charPos": 1.9})", 0.0f, 1.0f, 1 },
                                          // not an object: nothing at all changes
                                          RackCase { "5", 1.0f, 1.0f, 17 }, RackCase { "null", 1.0f, 1.0f, 17 },
-                                         RackCase { R"("{}")", 1.0f, 1.0f, 17 },
-                                         RackCase { "[1, 2]", 1.0f, 1.0f, 17 }));
+                                         RackCase { R"("{}")", 1.0f, 1.0f, 17 }, RackCase { "[1, 2]", 1.0f, 1.0f, 17 },
+                                         // numbers beyond an int are held at the ends, not cast
+                                         RackCase { R"({"charPos": 1e20})", 0.0f, 2.0f, 2 },
+                                         RackCase { R"({"charPos": -1e20})", 0.0f, 0.0f, 0 },
+                                         RackCase { R"({"charPos": "1"})", 0.0f, 1.0f, 1 }));
 
 TEST(SetRackOrderGestures, EachChangedParameterIsOneGestureAndRepeatsAreSilent)
 {
@@ -151,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(Payloads, LoadPreset,
                                          // the framework's conversions: null, false and text that is
                                          // not a number are 0; "5" is 5
                                          PresetCase { "null", 0 }, PresetCase { "false", 0 },
-                                         PresetCase { R"("5")", 5 }, PresetCase { R"("soft")", 0 }));
+                                         PresetCase { R"("5")", 5 }, PresetCase { R"("soft")", 0 },
+                                         PresetCase { "21.9", 21 },
+                                         // beyond an int: ignored, not cast
+                                         PresetCase { "1e20", std::nullopt }, PresetCase { "-1e20", std::nullopt },
+                                         PresetCase { R"("99999999999999999999")", std::nullopt }));
 
 TEST(LoadPresetWithoutAPage, LoadsAndSendsNothing)
 {

@@ -292,24 +292,43 @@ private:
         runner.waitFor("the list is closed",
                        [this] { return probe.isTrue(browser(), "document.querySelector('.preset-list') === null"); });
 
-        // The keyboard is elsewhere (the page's web view, say); the page hands
-        // it to the window around the editor.
-        // The window manager may still be settling the window's focus: the
-        // keyboard is given away until it stays away.
-        runner.waitFor("the keyboard is elsewhere",
-                       [this, away = 0]() mutable
+        // The user has gone on to another program's window: the page's
+        // hand-back must not take the keyboard from it.
+        runner.then("another program's window opens",
+                    [this]
+                    {
+                        otherWindow =
+                            std::make_unique<juce::DocumentWindow>("another program", juce::Colours::grey, 0, true);
+                        otherWindow->setUsingNativeTitleBar(true);
+                        otherWindow->setBounds(1200, 100, 300, 200);
+                        otherWindow->setVisible(true);
+                    });
+        runner.waitFor("and has the keyboard",
+                       [this]
+                       {
+                           if (otherWindow == nullptr || !otherWindow->isShowing())
+                               return false;
+                           focusWindow(*otherWindow);
+                           return inputFocusWindow() == nativeWindowOf(*otherWindow);
+                       });
+        runner.then("the page hands the keyboard back",
+                    [this] { inPage("window.__JUCE__.backend.emitEvent('releaseKeyboardToHost', {}); true;"); });
+        runner.waitFor("the editor has handled it", [this] { return probe.isTrue(browser(), "'handled' !== ''"); });
+        runner.waitFor("the other program keeps the keyboard",
+                       [this] { return otherWindow != nullptr && inputFocusWindow() == nativeWindowOf(*otherWindow); });
+        runner.then("the other program closes", [this] { otherWindow.reset(); });
+
+        // The keyboard is in the page's web view: the hand-back gives it to
+        // the window around the editor.
+        runner.waitFor("the keyboard is in the web view",
+                       [this]
                        {
                            if (editor() == nullptr)
                                return false;
-                           if (inputFocusWindow() == nativeWindowOf(*editor()))
-                           {
-                               away = 0;
-                               focusRootWindow();
-                               return false;
-                           }
-                           return ++away >= 5;
+                           const auto inside = focusWindowInside(*editor());
+                           return inside != 0 && inputFocusWindow() == inside;
                        });
-        runner.then("the page releases the keyboard",
+        runner.then("the page hands the keyboard back again",
                     [this] { inPage("window.__JUCE__.backend.emitEvent('releaseKeyboardToHost', {}); true;"); });
         runner.waitFor("the editor's top-level window has it",
                        [this] { return editor() != nullptr && inputFocusWindow() == nativeWindowOf(*editor()); });
@@ -479,6 +498,7 @@ private:
         }
         else
             std::cout << "PASSED" << std::endl;
+        otherWindow.reset();
         window.reset();
         juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(passed ? 0 : 1);
         juce::JUCEApplicationBase::quit();
@@ -492,6 +512,7 @@ private:
     std::unique_ptr<EditorWindow> window;
     StepRunner runner;
     JsProbe probe;
+    std::unique_ptr<juce::DocumentWindow> otherWindow;
     juce::int64 openedAtMs = 0;
     long firstRss = 0, tenthRss = 0, lastRss = 0;
     bool finished = false;

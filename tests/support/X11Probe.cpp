@@ -86,13 +86,14 @@ unsigned long inputFocusWindow()
     return focus;
 }
 
-void focusRootWindow()
+void focusWindow(juce::Component& component)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr)
+    const auto window = static_cast<::Window>(nativeWindowOf(component));
+    if (display == nullptr || window == 0)
         return;
     auto* x = juce::X11Symbols::getInstance();
-    x->xSetInputFocus(display, x->xDefaultRootWindow(display), RevertToNone, CurrentTime);
+    x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
     x->xFlush(display);
 }
 
@@ -102,4 +103,41 @@ unsigned long nativeWindowOf(juce::Component& component)
     return peer != nullptr
                ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
                : 0;
+}
+
+unsigned long focusWindowInside(juce::Component& component)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto top = static_cast<::Window>(nativeWindowOf(component));
+    if (display == nullptr || top == 0)
+        return 0;
+
+    // The deepest mapped window along the first children: the embedded view.
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window inside = 0;
+    for (auto current = top;;)
+    {
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree(display, current, &root, &parent, &children, &count) == 0)
+            break;
+        ::Window next = 0;
+        for (unsigned int i = 0; i < count && next == 0; ++i)
+        {
+            ::XWindowAttributes attributes {};
+            if (x->xGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                next = children[i];
+        }
+        if (children != nullptr)
+            x->xFree(children);
+        if (next == 0)
+            break;
+        inside = current = next;
+    }
+    if (inside == 0)
+        return 0;
+    x->xSetInputFocus(display, inside, RevertToParent, CurrentTime);
+    x->xFlush(display);
+    return inside;
 }

@@ -20,8 +20,12 @@ std::optional<juce::Colour> screenColourAt(juce::Component& component, juce::Poi
 // The window that has the keyboard (X input focus), or 0.
 unsigned long inputFocusWindow();
 
-// Gives the keyboard to the root window, as if the user had clicked elsewhere.
-void focusRootWindow();
+// Gives the keyboard to a component's top-level window.
+void focusWindow(juce::Component& component);
 
 // The X window of a component's top-level window, or 0.
 unsigned long nativeWindowOf(juce::Component& component);
+
+// Gives the keyboard to a window inside the component's top-level window
+// (the web view's, when there is one); returns it, or 0 when there is none.
+unsigned long focusWindowInside(juce::Component& component);

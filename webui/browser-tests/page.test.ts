@@ -45,6 +45,24 @@ describe("in an ordinary browser (detached)", () => {
   });
 });
 
+describe("when something goes wrong", () => {
+  it("replaces the page with the error's stack, the latest error winning", async () => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async ({ page }) => {
+      await page.evaluate(() => {
+        setTimeout(() => {
+          throw new Error("first failure");
+        }, 0);
+        setTimeout(() => void Promise.reject(new Error("second failure")), 20);
+      });
+      await page.waitForFunction(() => document.querySelector(".boot-fatal")?.textContent?.includes("second failure"));
+      const panel = await page.locator(".boot-fatal").innerText();
+      expect(panel).toContain("Unhandled promise rejection");
+      expect(panel).not.toContain("first failure");
+      expect(await page.locator(".main-card").count()).toBe(0);
+    });
+  });
+});
+
 describe("with the editor", () => {
   it("renders with no errors and announces its pixel ratio, then its height", async () => {
     await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {

@@ -86,3 +86,30 @@ describe("the preset list", () => {
     expect(sentMessages().filter((m) => m.eventId === "loadPreset").map((m) => m.payload)).toEqual([0, 1, 0]);
   });
 });
+
+describe("fitting a long preset name", () => {
+  it.each([
+    [100, 1],
+    [132, 1],
+    [135, 1],
+    [140, 1],
+    [175, 0.8],
+    [300, 0.6],
+    [1000, 0.6],
+  ])("a name %s wide in the 140-wide button is drawn at %s", async (natural, fit) => {
+    const { fitFactor } = await import("../src/presets/PresetSelector");
+    expect(fitFactor(natural, 140)).toBeCloseTo(fit, 9);
+  });
+});
+
+describe("the list and its selector", () => {
+  it("stays open while the arrows step, and its check mark follows", async () => {
+    render(<PresetSelector textUnits={13} />);
+    fireEvent.click(screen.getByRole("button", { name: /Three/ }));
+    fireEvent.pointerEnter(screen.getByRole("option", { name: "Pads" }));
+    fireEvent.pointerDown(screen.getByRole("button", { name: "Previous preset" }));
+    fireEvent.click(screen.getByRole("button", { name: "Previous preset" }));
+    expect(screen.queryByRole("listbox", { name: "Presets" })).not.toBeNull();
+    expect(rows("Presets")).toEqual(["Two", "✓Four"]);
+  });
+});

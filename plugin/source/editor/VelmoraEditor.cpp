@@ -220,7 +220,7 @@ void VelmoraEditor::setAscendDescendLinked(const juce::var& payload)
 
 void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)
 {
-    const int requested = static_cast<int>(payload);
+    const int requested = velmora::bridge::payloadInt(payload).value_or(0);
     const int designHeight = velmora::editor_size::designHeightFor(requested);
 
     if (aspectConstrainer != nullptr && designHeight != aspectConstrainer->designHeight)

@@ -1,7 +1,8 @@
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
 import { hoverFor } from "../controls/Knob";
-import { setHoverReadout } from "../controls/hoverReadout";
+import { useEffect } from "react";
+import { clearHoverReadoutIf, setHoverReadout } from "../controls/hoverReadout";
 import { textPx } from "../stage/design";
 
 // A two-state parameter as a pair of stacked words; the lit one is the
@@ -16,6 +17,7 @@ export function PathSelector(props: {
   const p = useParam(props.id);
   const active = p.normalised() >= 0.5 ? 1 : 0;
   const readout = hoverFor(props.id);
+  useEffect(() => () => clearHoverReadoutIf(readout.label), [readout.label]);
 
   const choose = (option: 0 | 1) => {
     if (props.disabled || option === active) return;

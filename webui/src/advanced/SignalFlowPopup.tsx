@@ -3,7 +3,7 @@ import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
 import { capturePointer } from "../controls/capturePointer";
 import { watchDragEnd } from "../controls/dragEnd";
-import { setHoverReadout } from "../controls/hoverReadout";
+import { clearHoverReadoutIf, setHoverReadout } from "../controls/hoverReadout";
 import { setPageCursor } from "../controls/pageCursor";
 import { useEscapeFirst } from "../controls/useEscapeFirst";
 import { orderIndexOf, STAGE_NAMES, type Stage } from "../rack/characterOrder";
@@ -52,6 +52,7 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
   }, [pending, fromParameter]);
 
   useEscapeFirst(() => latest.current.onClose());
+  useEffect(() => () => clearHoverReadoutIf("SIGNAL FLOW"), []);
 
   // Closing while a word settles keeps the user's order.
   useEffect(
@@ -122,7 +123,7 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
 
   return (
     <>
-      <div className="signal-flow-backdrop" onPointerDown={() => props.onClose()} />
+      <div className="signal-flow-backdrop" onClick={() => props.onClose()} />
       <div
         className="signal-flow-panel"
         role="dialog"

@@ -1,11 +1,11 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
 import { formatValue } from "../params/formatters";
 import { DISPLAY_LABELS, EDIT_PREFILL, PARAM_DESCRIPTIONS } from "../params/paramTables";
 import { PARSERS } from "../params/parsers";
 import { textPx } from "../stage/design";
-import { setHoverReadout } from "./hoverReadout";
+import { clearHoverReadoutIf, setHoverReadout } from "./hoverReadout";
 import { KnobValueInput } from "./KnobValueInput";
 import { RotaryKnob } from "./RotaryKnob";
 
@@ -52,6 +52,7 @@ export function Knob(props: KnobProps) {
   const prefill = EDIT_PREFILL[props.id];
   const readout = hoverFor(props.id, props.label);
   const once = props.applyOnce ?? ((apply: () => void) => apply());
+  useEffect(() => () => clearHoverReadoutIf(readout.label), [readout.label]);
 
   return (
     <div

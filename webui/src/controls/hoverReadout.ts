@@ -18,6 +18,12 @@ export function setHoverReadout(readout: Readout | null): void {
   for (const l of [...listeners]) l();
 }
 
+// Clears the readout if it is still this one: a control that disappears
+// under the pointer gets no leave event.
+export function clearHoverReadoutIf(label: string): void {
+  if (current !== null && current.label === label) setHoverReadout(null);
+}
+
 export function getHoverReadout(): Readout | null {
   return current;
 }

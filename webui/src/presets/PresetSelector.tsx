@@ -12,7 +12,7 @@ const MIN_FIT = 0.6;
 // How far a name must shrink to fit its button, never below 60 %.
 export function fitFactor(naturalWidth: number, innerWidth: number): number {
   if (naturalWidth <= innerWidth - 8 || naturalWidth <= 0) return 1;
-  return Math.max(MIN_FIT, innerWidth / naturalWidth);
+  return Math.min(1, Math.max(MIN_FIT, innerWidth / naturalWidth));
 }
 
 export function PresetSelector(props: { textUnits?: number; letterSpacing?: string }) {
@@ -22,7 +22,7 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
   const nameText = useRef<HTMLSpanElement>(null);
   const [fit, setFit] = useState(1);
   const [open, setOpen] = useState(false);
-  const nameButton = useRef<HTMLButtonElement>(null);
+  const selector = useRef<HTMLDivElement>(null);
   const name = presets.names[presets.loaded] ?? "—";
 
   useLayoutEffect(() => {
@@ -44,12 +44,11 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
   };
 
   return (
-    <div className="preset-selector" style={{ fontSize: textUnits * TEXT_SCALE, letterSpacing }}>
+    <div ref={selector} className="preset-selector" style={{ fontSize: textUnits * TEXT_SCALE, letterSpacing }}>
       <button className="preset-chevron" aria-label="Previous preset" onClick={() => step(-1)}>
         <ChevronIcon size={14} direction="left" />
       </button>
       <button
-        ref={nameButton}
         className="preset-name"
         style={{ width: NAME_WIDTH }}
         aria-haspopup="listbox"
@@ -72,7 +71,7 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
           loaded={presets.loaded}
           onLoad={presets.load}
           onClose={() => setOpen(false)}
-          inside={() => [nameButton.current]}
+          inside={() => [selector.current]}
         />
       )}
     </div>

@@ -22,12 +22,15 @@ export const ScrollColumn = forwardRef<HTMLDivElement, { height: number; label: 
     const scroller = useRef<HTMLDivElement>(null);
     const [geometry, setGeometry] = useState<ReturnType<typeof thumbGeometry>>(null);
     const [dragging, setDragging] = useState(false);
+    const endDrag = useRef<(() => void) | null>(null);
     useImperativeHandle(ref, () => scroller.current!, []);
 
     const update = useCallback(() => {
       const el = scroller.current;
       if (el) setGeometry(thumbGeometry(el.clientHeight, el.scrollHeight, el.scrollTop));
     }, []);
+
+    useEffect(() => () => endDrag.current?.(), []);
 
     useEffect(() => {
       const el = scroller.current;
@@ -54,13 +57,16 @@ export const ScrollColumn = forwardRef<HTMLDivElement, { height: number; label: 
       const scale = currentStage.scale;
       const ratio = (el.scrollHeight - el.clientHeight) / Math.max(1, geometry.travel);
       setDragging(true);
-      watchDragEnd(
+      endDrag.current = watchDragEnd(
         e.currentTarget,
         e.pointerId,
         (move) => {
           el.scrollTop = startScroll + ((move.clientY - startY) / scale) * ratio;
         },
-        () => setDragging(false),
+        () => {
+          endDrag.current = null;
+          setDragging(false);
+        },
       );
     };
 

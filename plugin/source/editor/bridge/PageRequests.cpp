@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace velmora::bridge
 {
@@ -35,6 +36,24 @@ bool isPlainUrlCharacter(juce::juce_wchar c)
 }
 } // namespace
 
+double payloadNumber(const juce::var& payload)
+{
+    if (payload.isDouble() || payload.isInt() || payload.isInt64() || payload.isBool())
+        return static_cast<double>(payload);
+    if (payload.isString())
+        return payload.toString().getDoubleValue();
+    return 0.0;
+}
+
+std::optional<int> payloadInt(const juce::var& payload)
+{
+    const double number = payloadNumber(payload);
+    if (!std::isfinite(number) || number <= static_cast<double>(std::numeric_limits<int>::min()) - 1.0 ||
+        number >= static_cast<double>(std::numeric_limits<int>::max()) + 1.0)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
 juce::String describeDpr(const juce::var& payload, const juce::Displays::Display* primaryDisplay)
 {
     juce::String line = "DPR js=" + payload.toString() + " systemScale=";
@@ -52,7 +71,8 @@ void setRackOrder(VelmoraProcessor& processor, const juce::var& payload)
         return;
 
     const bool shimmerLoop = static_cast<bool>(payload.getProperty("shimmerLoop", false));
-    const int charPos = std::clamp(static_cast<int>(payload.getProperty("charPos", 2)), 0, 2);
+    const double position = payloadNumber(payload.getProperty("charPos", 2));
+    const int charPos = std::isnan(position) ? 0 : static_cast<int>(std::clamp(position, 0.0, 2.0));
 
     if (auto* parameter = processor.apvts.getParameter("shimmer_path"))
         setIfChanged(*parameter, parameter->convertTo0to1(shimmerLoop ? 1.0f : 0.0f));
@@ -64,14 +84,14 @@ void setRackOrder(VelmoraProcessor& processor, const juce::var& payload)
 
 std::optional<int> loadPreset(VelmoraProcessor& processor, const juce::var& payload, const EmitEvent& emit)
 {
-    const int index = static_cast<int>(payload);
-    if (!PresetManager::applyFactoryPreset(processor, index))
+    const auto index = payloadInt(payload);
+    if (!index || !PresetManager::applyFactoryPreset(processor, *index))
         return std::nullopt;
 
     if (emit)
     {
         emit("hissChanged", processor.hissEnabled);
-        emit("presetChanged", index);
+        emit("presetChanged", *index);
     }
     return index;
 }

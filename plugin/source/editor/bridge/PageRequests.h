@@ -14,6 +14,14 @@ namespace velmora::bridge
 {
 
 using EmitEvent = std::function<void(const juce::Identifier& event, const juce::var& payload)>;
+
+// A payload as a number, the way the framework reads one: a number as it
+// is, true as 1, text by its leading number, anything else as 0.
+double payloadNumber(const juce::var& payload);
+
+// The same as a whole number, towards zero; nothing when it is not finite or
+// beyond an int (the framework's own cast of those is undefined).
+std::optional<int> payloadInt(const juce::var& payload);
 using OpenUrl = std::function<void(const juce::String& url)>;
 
 // The diagnostic line for the page's pixel-ratio report.

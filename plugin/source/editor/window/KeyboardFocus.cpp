@@ -22,6 +22,28 @@ bool hasProperty(::Display* display, ::Window window, ::Atom property)
     return status == Success && type != None;
 }
 
+// Whether `window` is `ancestor` or lies inside it.
+bool isWithin(::Display* display, ::Window window, ::Window ancestor)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    for (auto current = window; current != None;)
+    {
+        if (current == ancestor)
+            return true;
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int numChildren = 0;
+        if (x->xQueryTree(display, current, &root, &parent, &children, &numChildren) == 0)
+            return false;
+        if (children != nullptr)
+            x->xFree(children);
+        if (current == root)
+            return false;
+        current = parent;
+    }
+    return false;
+}
+
 // The outermost ancestor that a window manager manages (it carries
 // WM_STATE), or the outermost below the root when none does.
 ::Window topLevelClientOf(::Display* display, ::Window window)
@@ -66,7 +88,18 @@ void releaseKeyboardFocusToHost(juce::Component& component)
 
     auto* x = juce::X11Symbols::getInstance();
     const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+
+    // Only a keyboard the editor holds (in its web view, say) is handed back:
+    // the user may have moved on to another program, which keeps it.
+    ::Window focused = None;
+    int revertTo = 0;
+    x->xGetInputFocus(display, &focused, &revertTo);
+    if (focused == None || focused == PointerRoot || !isWithin(display, focused, window))
+        return;
+
     const auto target = topLevelClientOf(display, window);
+    if (target == focused)
+        return;
 
     // Focusing a window that is not mapped is an X error.
     ::XWindowAttributes attributes {};

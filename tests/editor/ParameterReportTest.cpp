@@ -1,4 +1,5 @@
 #include "support/ProcessorHelpers.h"
+#include "support/TestData.h"
 
 #include "PluginProcessor.h"
 #include "editor/bridge/ParameterReport.h"
@@ -15,11 +16,6 @@ using velmora::report::floatLit;
 using velmora::report::PageState;
 
 const juce::Time kClock(2026, 11, 12, 21, 30, 5); // 12 December 2026, 21:30 local
-
-juce::File testData(const char* relative)
-{
-    return juce::File(VELMORA_TEST_DATA_DIR).getChildFile(relative);
-}
 
 juce::StringArray linesOf(const juce::String& text)
 {

@@ -12,6 +12,7 @@
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
 #include "support/AudioPump.h"
+#include "support/GuiTestApp.h"
 #include "support/JsProbe.h"
 #include "support/ProcessMemory.h"
 #include "support/StepRunner.h"
@@ -72,6 +73,9 @@ juce::String pageReady()
 class Session
 {
 public:
+    static constexpr const char* kName = "velmora_editor_session";
+    static juce::StringArray defaultArguments() { return { "bridge" }; }
+
     explicit Session(const juce::StringArray& arguments) : args(arguments) {}
 
     void start()
@@ -500,8 +504,7 @@ private:
             std::cout << "PASSED" << std::endl;
         otherWindow.reset();
         window.reset();
-        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(passed ? 0 : 1);
-        juce::JUCEApplicationBase::quit();
+        finishGuiTest(passed);
     }
 
     static constexpr long kAllowedGrowthKiB = 32 * 1024;
@@ -518,34 +521,9 @@ private:
     bool finished = false;
 };
 
-class EditorSessionApp : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "velmora_editor_session"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise(const juce::String&) override
-    {
-        auto args = getCommandLineParameterArray();
-        if (args.isEmpty())
-            args.add("bridge");
-        session = std::make_unique<Session>(args);
-        session->start();
-    }
-
-    void shutdown() override { session.reset(); }
-
-private:
-    std::unique_ptr<Session> session;
-};
 } // namespace
 
-// What START_JUCE_APPLICATION expands to; the macro itself refuses to be used
-// next to a plug-in's code. JUCE's start-up also serves the web view's helper
-// process, which runs this executable again.
 int main(int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EditorSessionApp(); };
-    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    return runGuiTest<Session>(argc, argv);
 }

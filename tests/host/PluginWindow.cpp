@@ -8,6 +8,7 @@
 //                        [--screenshot FILE]
 
 #include "support/AudioPump.h"
+#include "support/GuiTestApp.h"
 #include "support/StepRunner.h"
 #include "support/X11Probe.h"
 
@@ -44,6 +45,9 @@ public:
 class Session
 {
 public:
+    static constexpr const char* kName = "velmora_plugin_window";
+    static juce::StringArray defaultArguments() { return { "" }; }
+
     explicit Session(const juce::StringArray& arguments) : args(arguments) {}
 
     void start()
@@ -140,8 +144,7 @@ private:
         window.reset();
         pump.reset();
         instance.reset();
-        juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(passed ? 0 : 1);
-        juce::JUCEApplicationBase::quit();
+        finishGuiTest(passed);
     }
 
     juce::StringArray args;
@@ -154,25 +157,9 @@ private:
     bool finished = false;
 };
 
-class PluginWindowApp : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "velmora_plugin_window"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise(const juce::String&) override
-    {
-        const auto args = getCommandLineParameterArray();
-        session = std::make_unique<Session>(args.isEmpty() ? juce::StringArray { "" } : args);
-        session->start();
-    }
-
-    void shutdown() override { session.reset(); }
-
-private:
-    std::unique_ptr<Session> session;
-};
 } // namespace
 
-START_JUCE_APPLICATION(PluginWindowApp)
+int main(int argc, char* argv[])
+{
+    return runGuiTest<Session>(argc, argv);
+}

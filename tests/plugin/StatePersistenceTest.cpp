@@ -1,4 +1,5 @@
 #include "support/ProcessorHelpers.h"
+#include "support/TestData.h"
 
 #include "ParameterTable.h"
 #include "PluginProcessor.h"
@@ -52,11 +53,6 @@ juce::MemoryBlock readFile(const juce::File& file)
     juce::MemoryBlock data;
     file.loadFileAsData(data);
     return data;
-}
-
-juce::File testData(const char* relative)
-{
-    return juce::File(VELMORA_TEST_DATA_DIR).getChildFile(relative);
 }
 
 std::string textOf(const juce::MemoryBlock& blob)

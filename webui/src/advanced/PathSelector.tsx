@@ -1,8 +1,7 @@
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
-import { hoverFor } from "../controls/Knob";
 import { useEffect } from "react";
-import { clearHoverReadoutIf, setHoverReadout } from "../controls/hoverReadout";
+import { clearHoverReadoutIf, hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { textPx } from "../stage/design";
 
 // A two-state parameter as a pair of stacked words; the lit one is the

@@ -1,10 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
-import { capturePointer } from "../controls/capturePointer";
-import { watchDragEnd } from "../controls/dragEnd";
 import { clearHoverReadoutIf, setHoverReadout } from "../controls/hoverReadout";
 import { setPageCursor } from "../controls/pageCursor";
+import { usePointerDrag } from "../controls/pointerDrag";
 import { useEscapeFirst } from "../controls/useEscapeFirst";
 import { orderIndexOf, STAGE_NAMES, type Stage } from "../rack/characterOrder";
 import { currentStage } from "../stage/StageScale";
@@ -40,7 +39,8 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
   const pendingTimer = useRef<number | undefined>(undefined);
   const settleTimer = useRef<number | undefined>(undefined);
   const commitNow = useRef<(() => void) | null>(null);
-  const endDrag = useRef<(() => void) | null>(null);
+  // Declared before the effect below: closing ends a drag, then commits.
+  const pointer = usePointerDrag();
   const latest = useRef(props);
   latest.current = props;
 
@@ -57,7 +57,6 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
   // Closing while a word settles keeps the user's order.
   useEffect(
     () => () => {
-      endDrag.current?.();
       window.clearTimeout(settleTimer.current);
       window.clearTimeout(pendingTimer.current);
       commitNow.current?.();
@@ -80,20 +79,16 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
   };
 
   const onWordDown = (stage: Stage) => (e: React.PointerEvent<HTMLDivElement>) => {
-    if (e.button !== 0 || settling !== null || endDrag.current !== null) return;
+    if (e.button !== 0 || settling !== null) return;
     e.stopPropagation();
-    const el = e.currentTarget;
-    capturePointer(el, e.pointerId);
     const startX = e.clientX;
     const scale = currentStage.scale;
     const startSlot = displayed.indexOf(stage);
     let chain = [...displayed];
     let started = false;
 
-    endDrag.current = watchDragEnd(
-      el,
-      e.pointerId,
-      (move) => {
+    pointer.start(e, {
+      onMove: (move) => {
         if (!started && Math.abs(move.clientX - startX) < DRAG_START_PX) return;
         if (!started) setPageCursor("grabbing");
         started = true;
@@ -102,8 +97,7 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
         if (position !== chain.indexOf(stage)) chain = moveWord(chain, stage, position);
         setDrag({ stage, x, chain });
       },
-      () => {
-        endDrag.current = null;
+      onEnd: () => {
         setPageCursor(null);
         setDrag(null);
         if (!started) return;
@@ -112,7 +106,7 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
         commitNow.current = () => commit(settled);
         settleTimer.current = window.setTimeout(() => commitNow.current?.(), SETTLE_MS);
       },
-    );
+    });
   };
 
   const hover = () =>

@@ -2,10 +2,10 @@ import { useEffect, useState } from "react";
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
 import { formatValue } from "../params/formatters";
-import { DISPLAY_LABELS, EDIT_PREFILL, PARAM_DESCRIPTIONS } from "../params/paramTables";
+import { DISPLAY_LABELS, EDIT_PREFILL } from "../params/paramTables";
 import { PARSERS } from "../params/parsers";
 import { textPx } from "../stage/design";
-import { clearHoverReadoutIf, setHoverReadout } from "./hoverReadout";
+import { clearHoverReadoutIf, hoverFor, setHoverReadout } from "./hoverReadout";
 import { KnobValueInput } from "./KnobValueInput";
 import { RotaryKnob } from "./RotaryKnob";
 
@@ -34,10 +34,6 @@ export interface KnobProps {
   // Centre of the knob in the parent's units.
   x: number;
   y: number;
-}
-
-export function hoverFor(id: string, label?: string) {
-  return { label: label ?? DISPLAY_LABELS[id] ?? id.toUpperCase(), description: PARAM_DESCRIPTIONS[id] ?? "" };
 }
 
 // A knob bound to one parameter, with its label above and its readout below.

@@ -1,8 +1,7 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { currentStage } from "../stage/StageScale";
-import { capturePointer } from "./capturePointer";
-import { watchDragEnd } from "./dragEnd";
 import { setPageCursor } from "./pageCursor";
+import { usePointerDrag } from "./pointerDrag";
 
 // A slider that sets its value where the pointer is along its track. The
 // track's rectangle is measured on screen and corrected for the stage's
@@ -21,11 +20,9 @@ export function LinearSlider(props: {
   attributes?: Record<string, number>;
 }) {
   const element = useRef<HTMLDivElement>(null);
-  const endDrag = useRef<(() => void) | null>(null);
+  const drag = usePointerDrag();
   const latest = useRef(props);
   latest.current = props;
-
-  useEffect(() => () => endDrag.current?.(), []);
 
   const positionAt = (e: PointerEvent | React.PointerEvent) => {
     const el = element.current;
@@ -40,23 +37,17 @@ export function LinearSlider(props: {
   };
 
   const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
-    if (e.button !== 0 || endDrag.current !== null) return;
-    const el = e.currentTarget;
-    capturePointer(el, e.pointerId);
-    const cursor = props.orientation === "horizontal" ? "ew-resize" : "ns-resize";
-    setPageCursor(cursor);
-    latest.current.onDragStart();
-    latest.current.onPosition(positionAt(e));
-    endDrag.current = watchDragEnd(
-      el,
-      e.pointerId,
-      (move) => latest.current.onPosition(positionAt(move)),
-      () => {
-        endDrag.current = null;
+    const started = drag.start(e, {
+      onMove: (move) => latest.current.onPosition(positionAt(move)),
+      onEnd: () => {
         setPageCursor(null);
         latest.current.onDragEnd();
       },
-    );
+    });
+    if (!started) return;
+    setPageCursor(props.orientation === "horizontal" ? "ew-resize" : "ns-resize");
+    latest.current.onDragStart();
+    latest.current.onPosition(positionAt(e));
   };
 
   return (

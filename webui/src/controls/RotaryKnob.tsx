@@ -1,10 +1,9 @@
 import { useEffect, useId, useRef, useState } from "react";
 import sandpaper from "../assets/sandpaper.webp";
 import { useStageScale } from "../stage/StageScale";
-import { capturePointer } from "./capturePointer";
-import { watchDragEnd } from "./dragEnd";
 import { angleOf, arcPath, dragStep, pointAt, valueArc, wheelValue, TRAVEL_DEG, type ArcKind } from "./knobGeometry";
 import { setPageCursor } from "./pageCursor";
+import { usePointerDrag } from "./pointerDrag";
 import "./knob.css";
 
 export interface RotaryKnobProps {
@@ -28,7 +27,7 @@ export function RotaryKnob(props: RotaryKnobProps) {
   const { scale } = useStageScale();
   const [dragValue, setDragValue] = useState<number | null>(null);
   const element = useRef<HTMLDivElement>(null);
-  const endDrag = useRef<(() => void) | null>(null);
+  const drag = usePointerDrag();
   const latest = useRef(props);
   latest.current = props;
   const gradientId = useId();
@@ -48,8 +47,6 @@ export function RotaryKnob(props: RotaryKnobProps) {
   const [px0, py0] = pointAt(angle, 43 - pointerGap);
   const [px1, py1] = pointAt(angle, 43 - pointerGap - pointerLength);
 
-  useEffect(() => () => endDrag.current?.(), []);
-
   // Wheel events must be cancellable, which React's own listener is not.
   useEffect(() => {
     const el = element.current;
@@ -65,21 +62,11 @@ export function RotaryKnob(props: RotaryKnobProps) {
   }, []);
 
   const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
-    if (e.button !== 0 || endDrag.current !== null) return;
-    const el = e.currentTarget;
-    capturePointer(el, e.pointerId);
     const startY = e.clientY;
     const startValue = latest.current.value;
     let current = startValue;
-    setPageCursor("grabbing");
-    setDragValue(startValue);
-    latest.current.onDragStart?.();
-    latest.current.onLiveValue?.(startValue);
-
-    endDrag.current = watchDragEnd(
-      el,
-      e.pointerId,
-      (move) => {
+    const started = drag.start(e, {
+      onMove: (move) => {
         const k = dragStep(scale, move.shiftKey);
         const next = Math.min(1, Math.max(0, startValue + (startY - move.clientY) * k));
         if (next === current) return;
@@ -88,14 +75,18 @@ export function RotaryKnob(props: RotaryKnobProps) {
         latest.current.onLiveValue?.(next);
         latest.current.onChange(next, "drag");
       },
-      () => {
-        endDrag.current = null;
+      onEnd: () => {
         setPageCursor(null);
         setDragValue(null);
         latest.current.onLiveValue?.(null);
         latest.current.onDragEnd?.();
       },
-    );
+    });
+    if (!started) return;
+    setPageCursor("grabbing");
+    setDragValue(startValue);
+    latest.current.onDragStart?.();
+    latest.current.onLiveValue?.(startValue);
   };
 
   const box = size * oversample;

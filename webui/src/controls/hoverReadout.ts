@@ -1,10 +1,16 @@
 // The one page-wide readout of what the pointer is over: a label and a
 // description, shown in the footer.
 import { useSyncExternalStore } from "react";
+import { DISPLAY_LABELS, PARAM_DESCRIPTIONS } from "../params/paramTables";
 
 export interface Readout {
   label: string;
   description: string;
+}
+
+// A parameter's readout: its label (or the one given) and its description.
+export function hoverFor(id: string, label?: string): Readout {
+  return { label: label ?? DISPLAY_LABELS[id] ?? id.toUpperCase(), description: PARAM_DESCRIPTIONS[id] ?? "" };
 }
 
 let current: Readout | null = null;

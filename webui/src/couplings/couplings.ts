@@ -1,26 +1,22 @@
-// The two couplings of the main panel, on normalised values.
+// The two couplings of the main panel, on normalised values. Each moves
+// the other parameter from where both were when the drag began, by the same
+// amount either the opposite way or the same way, and stops where either
+// parameter would leave 0..1 (the moved one is then held back too).
+export type Coupled = { moved: number; other: number };
+export type CoupledMove = Coupled & { limited: boolean };
 
-// AUTO GAIN: the input and output gains move in opposite directions from
-// where they were when the drag began, so their sum stays the same; a move
-// that would push either past its range stops there.
-export function autoGain(
-  snapshot: { moved: number; other: number },
-  moved: number,
-): { moved: number; other: number; limited: boolean } {
+function coupledMove(snapshot: Coupled, moved: number, direction: 1 | -1): CoupledMove {
   const { moved: m0, other: o0 } = snapshot;
   const wanted = moved - m0;
-  const d = Math.min(Math.min(1 - m0, o0), Math.max(Math.max(-m0, o0 - 1), wanted));
-  return { moved: m0 + d, other: o0 - d, limited: d !== wanted };
+  // Both m0 + d and o0 + direction * d must stay within 0..1.
+  const otherLow = direction === 1 ? -o0 : o0 - 1;
+  const otherHigh = direction === 1 ? 1 - o0 : o0;
+  const d = Math.min(Math.min(1 - m0, otherHigh), Math.max(Math.max(-m0, otherLow), wanted));
+  return { moved: m0 + d, other: o0 + direction * d, limited: d !== wanted };
 }
 
-// ASCEND / DESCEND link: both move by the same amount from where they were,
-// stopping when either reaches an end.
-export function linked(
-  snapshot: { moved: number; other: number },
-  moved: number,
-): { moved: number; other: number; limited: boolean } {
-  const { moved: m0, other: o0 } = snapshot;
-  const wanted = moved - m0;
-  const d = Math.min(Math.min(1 - m0, 1 - o0), Math.max(Math.max(-m0, -o0), wanted));
-  return { moved: m0 + d, other: o0 + d, limited: d !== wanted };
-}
+// AUTO GAIN: the gains move in opposite directions, so their sum stays.
+export const autoGain = (snapshot: Coupled, moved: number) => coupledMove(snapshot, moved, -1);
+
+// ASCEND / DESCEND link: both move together.
+export const linked = (snapshot: Coupled, moved: number) => coupledMove(snapshot, moved, 1);

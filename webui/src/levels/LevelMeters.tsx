@@ -1,8 +1,7 @@
 import { useEffect, useRef } from "react";
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
-import { setHoverReadout } from "../controls/hoverReadout";
-import { hoverFor } from "../controls/Knob";
+import { hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { LinearSlider } from "../controls/LinearSlider";
 import type { Coupling } from "../couplings/useCoupling";
 import { textPx } from "../stage/design";

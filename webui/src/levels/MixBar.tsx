@@ -1,7 +1,6 @@
 import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
-import { setHoverReadout } from "../controls/hoverReadout";
-import { hoverFor } from "../controls/Knob";
+import { hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { KnobValueInput } from "../controls/KnobValueInput";
 import { LinearSlider } from "../controls/LinearSlider";
 import { formatValue } from "../params/formatters";

@@ -1,6 +1,5 @@
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from "react";
-import { capturePointer } from "../controls/capturePointer";
-import { watchDragEnd } from "../controls/dragEnd";
+import { usePointerDrag } from "../controls/pointerDrag";
 import { currentStage } from "../stage/StageScale";
 
 const INSET = 3;
@@ -22,15 +21,13 @@ export const ScrollColumn = forwardRef<HTMLDivElement, { height: number; label: 
     const scroller = useRef<HTMLDivElement>(null);
     const [geometry, setGeometry] = useState<ReturnType<typeof thumbGeometry>>(null);
     const [dragging, setDragging] = useState(false);
-    const endDrag = useRef<(() => void) | null>(null);
+    const pointer = usePointerDrag();
     useImperativeHandle(ref, () => scroller.current!, []);
 
     const update = useCallback(() => {
       const el = scroller.current;
       if (el) setGeometry(thumbGeometry(el.clientHeight, el.scrollHeight, el.scrollTop));
     }, []);
-
-    useEffect(() => () => endDrag.current?.(), []);
 
     useEffect(() => {
       const el = scroller.current;
@@ -51,23 +48,17 @@ export const ScrollColumn = forwardRef<HTMLDivElement, { height: number; label: 
       const el = scroller.current;
       if (e.button !== 0 || el === null || geometry === null) return;
       e.stopPropagation();
-      capturePointer(e.currentTarget, e.pointerId);
       const startY = e.clientY;
       const startScroll = el.scrollTop;
       const scale = currentStage.scale;
       const ratio = (el.scrollHeight - el.clientHeight) / Math.max(1, geometry.travel);
-      setDragging(true);
-      endDrag.current = watchDragEnd(
-        e.currentTarget,
-        e.pointerId,
-        (move) => {
+      const started = pointer.start(e, {
+        onMove: (move) => {
           el.scrollTop = startScroll + ((move.clientY - startY) / scale) * ratio;
         },
-        () => {
-          endDrag.current = null;
-          setDragging(false);
-        },
-      );
+        onEnd: () => setDragging(false),
+      });
+      if (started) setDragging(true);
     };
 
     return (

@@ -1,12 +1,11 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { emitToBackend, initialBool } from "../bridge/bridge";
 import { isDetached, param, useParam } from "../bridge/parameterHandles";
-import { capturePointer } from "../controls/capturePointer";
-import { watchDragEnd } from "../controls/dragEnd";
 import { setHoverReadout } from "../controls/hoverReadout";
 import { ChainLinkIcon, GripIcon } from "../controls/icons";
 import { Knob } from "../controls/Knob";
 import { setPageCursor } from "../controls/pageCursor";
+import { usePointerDrag } from "../controls/pointerDrag";
 import { linked } from "../couplings/couplings";
 import { useCoupling } from "../couplings/useCoupling";
 import { currentStage } from "../stage/StageScale";
@@ -44,7 +43,7 @@ export function SectionRack() {
   const [pending, setPending] = useState<Section[] | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const pendingTimer = useRef<number | undefined>(undefined);
-  const endDrag = useRef<(() => void) | null>(null);
+  const pointer = usePointerDrag();
   const dividers = useRef<(HTMLDivElement | null)[]>([]);
   usePixelAlign(dividers);
 
@@ -60,10 +59,7 @@ export function SectionRack() {
     if (pending !== null && sameOrder(pending, fromParameters)) setPending(null);
   }, [pending, fromParameters]);
 
-  useEffect(() => () => {
-    window.clearTimeout(pendingTimer.current);
-    endDrag.current?.();
-  }, []);
+  useEffect(() => () => window.clearTimeout(pendingTimer.current), []);
 
   const displayed = pending ?? fromParameters;
   const shown = drag?.order ?? displayed;
@@ -86,9 +82,6 @@ export function SectionRack() {
   };
 
   const onTitlePointerDown = (section: Section) => (e: React.PointerEvent<HTMLDivElement>) => {
-    if (e.button !== 0 || endDrag.current !== null) return;
-    const el = e.currentTarget;
-    capturePointer(el, e.pointerId);
     const startX = e.clientX;
     const scale = currentStage.scale;
     const startOrder = [...displayed];
@@ -96,10 +89,8 @@ export function SectionRack() {
     let started = false;
     let order = startOrder;
 
-    endDrag.current = watchDragEnd(
-      el,
-      e.pointerId,
-      (move) => {
+    pointer.start(e, {
+      onMove: (move) => {
         if (!started && Math.abs(move.clientX - startX) < DRAG_THRESHOLD_PX) return;
         if (!started) setPageCursor("grabbing");
         started = true;
@@ -108,13 +99,12 @@ export function SectionRack() {
         if (slot !== order.indexOf(section)) order = moveSection(order, section, slot);
         setDrag({ section, dx: axis - SLOT_AXES[order.indexOf(section)], order });
       },
-      () => {
-        endDrag.current = null;
+      onEnd: () => {
         setPageCursor(null);
         setDrag(null);
         if (started) commit(order);
       },
-    );
+    });
   };
 
   const sectionOffset = (section: Section) => {

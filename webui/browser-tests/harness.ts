@@ -79,7 +79,7 @@ export interface OpenedPage {
 export async function openPage(
   browser: Browser,
   url: string,
-  options: { width?: number; standIn?: EditorStandIn | null; query?: string } = {},
+  options: { width?: number; standIn?: EditorStandIn | null; query?: string; before?: () => void } = {},
 ): Promise<OpenedPage> {
   const width = options.width ?? 1000;
   const context = await browser.newContext({ viewport: { width, height: Math.round((width * 494) / 1000) } });
@@ -94,6 +94,7 @@ export async function openPage(
     const initialisation = { ...DEFAULT_INITIALISATION, ...options.standIn.initialisation };
     await page.addInitScript(installEditorStandIn, { parameters, initialisation });
   }
+  if (options.before) await page.addInitScript(options.before);
   await page.goto(url + (options.query ?? ""));
   await page.waitForSelector(".main-card");
   await page.evaluate(() => document.fonts.ready);

@@ -120,25 +120,36 @@ describe("the background", () => {
   // Chromium here renders WebGL in software, where the glow stays off on its
   // own; "?glow=on" runs it all the same.
   it("draws without errors, keeps moving in silence, and stops while hidden", async () => {
-    await withPage(openPage(session.browser, session.url, { standIn: {}, query: "?glow=on" }), async (p) => {
+    // Counts the glow's draw calls, so "stopped" is seen without comparing
+    // pictures of a canvas the compositor may still be presenting.
+    const countDraws = () => {
+      const draw = WebGL2RenderingContext.prototype.drawArrays;
+      (window as unknown as { __draws: number }).__draws = 0;
+      WebGL2RenderingContext.prototype.drawArrays = function (this: WebGL2RenderingContext, ...args) {
+        (window as unknown as { __draws: number }).__draws++;
+        return draw.apply(this, args);
+      };
+    };
+    const opened = openPage(session.browser, session.url, { standIn: {}, query: "?glow=on", before: countDraws });
+    await withPage(opened, async (p) => {
+      const draws = () => p.page.evaluate(() => (window as unknown as { __draws: number }).__draws);
+      const setHidden = (hidden: boolean) =>
+        p.page.evaluate((h) => {
+          Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+          document.dispatchEvent(new Event("visibilitychange"));
+        }, hidden);
+
       await p.page.waitForTimeout(400);
       const a = await canvasShot(p.page);
       await expect.poll(async () => !(await canvasShot(p.page)).equals(a), { timeout: 5000 }).toBe(true);
 
-      await p.page.evaluate(() => {
-        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
-        document.dispatchEvent(new Event("visibilitychange"));
-      });
-      await p.page.waitForTimeout(100);
-      const frozen = await canvasShot(p.page);
+      await setHidden(true);
+      const stopped = await draws();
       await p.page.waitForTimeout(600);
-      expect((await canvasShot(p.page)).equals(frozen)).toBe(true);
+      expect(await draws()).toBe(stopped);
 
-      await p.page.evaluate(() => {
-        Object.defineProperty(document, "hidden", { configurable: true, get: () => false });
-        document.dispatchEvent(new Event("visibilitychange"));
-      });
-      await expect.poll(async () => !(await canvasShot(p.page)).equals(frozen), { timeout: 5000 }).toBe(true);
+      await setHidden(false);
+      await expect.poll(draws, { timeout: 5000 }).toBeGreaterThan(stopped);
       expect(p.errors).toEqual([]);
     });
   });

@@ -53,12 +53,24 @@ juce::String argumentAfter(const juce::StringArray& args, const juce::String& fl
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
-// The preset the open list shows as loaded, by its name.
+// Runs `then` in the open preset list once the Tape & Lo-Fi folder shows,
+// choosing the folder first when another one does; `row(name)` finds a row.
+juce::String inTapeFolder(const juce::String& then)
+{
+    return "(() => { const row = (name) => [...document.querySelectorAll('[role=option]')]"
+           ".find(o => o.textContent.endsWith(name)); "
+           "const folder = row('Tape & Lo-Fi'); if (!folder) return false; "
+           "if (folder.getAttribute('aria-selected') !== 'true') { folder.click(); return false; } "
+           "return " +
+           then + "; })()";
+}
+
+// The preset the open list shows as loaded (in the Tape & Lo-Fi folder).
 juce::String checkedPresetIs(const juce::String& name)
 {
-    return "JSON.stringify([...document.querySelectorAll('[aria-label=Presets] [aria-selected=true]')]"
-           ".map(e => e.textContent)) === JSON.stringify(['\\u2713" +
-           name + "'])";
+    return inTapeFolder("JSON.stringify([...document.querySelectorAll('[aria-label=Presets] [aria-selected=true]')]"
+                        ".map(e => e.textContent)) === JSON.stringify(['\\u2713" +
+                        name + "'])");
 }
 
 // The editor's page is there (not the blank one a web view starts with), and
@@ -261,23 +273,20 @@ private:
                        });
 
         // Each click lets the page render before the next, as a user's would.
-        const auto clickRow = [this](const juce::String& name)
-        {
-            return probe.isTrue(browser(), "(() => { const row = [...document.querySelectorAll('[role=option]')]"
-                                           ".find(o => o.textContent.endsWith('" +
-                                               name +
-                                               "')); "
-                                               "if (!row) return false; row.click(); return true; })()");
-        };
+        // A list that opens under the resting mouse pointer may show the
+        // hovered folder instead: the folder is chosen again until the
+        // preset is there.
         runner.then("the user opens the preset list",
                     [this] { inPage("document.querySelector('.preset-name').click(); true;"); });
-        runner.waitFor("and chooses the Tape & Lo-Fi folder", [clickRow] { return clickRow("Tape & Lo-Fi"); });
-        runner.waitFor("and Cassette Haze in it", [clickRow] { return clickRow("Cassette Haze"); });
-        runner.waitFor("the processor loads it",
+        // The click closes the list, so an answer lost on the way back must
+        // not make the question repeat: the processor's state ends the step.
+        runner.waitFor("and chooses Cassette Haze in the Tape & Lo-Fi folder, which the processor loads",
                        [this]
                        {
-                           return processor.presetIndex == 14 &&
-                                  std::abs(processor.apvts.getRawParameterValue("expanse")->load() - 1.02f) < 0.01f;
+                           if (processor.presetIndex == 14)
+                               return std::abs(processor.apvts.getRawParameterValue("expanse")->load() - 1.02f) < 0.01f;
+                           probe.isTrue(browser(), inTapeFolder("row('Cassette Haze').click(), true"));
+                           return false;
                        });
         runner.then("the list is opened again",
                     [this] { inPage("document.querySelector('.preset-name').click(); true;"); });

@@ -7,6 +7,12 @@
 // Asks a web view a question in JavaScript until the answer is true. One
 // evaluation is in flight at a time; the answer arrives later, on the
 // message thread, so a condition polls.
+//
+// JUCE's Linux web view hands evaluation results to the waiting callbacks in
+// the order the callbacks were queued, and the editor's own events (60 a
+// second) queue callbacks too; an answer can reach the wrong one. So every
+// question carries a token, and an answer without this question's token is
+// dropped and the question asked again.
 class JsProbe
 {
 public:
@@ -29,19 +35,28 @@ public:
                 return true;
 
             state->pending = true;
-            browser->evaluateJavascript(expression,
-                                        [s = std::weak_ptr<State>(state)](juce::WebBrowserComponent::EvaluationResult r)
-                                        {
-                                            auto locked = s.lock();
-                                            if (locked == nullptr)
-                                                return;
-                                            locked->pending = false;
-                                            locked->answered = true;
-                                            if (const auto* value = r.getResult())
-                                                locked->lastValue = *value;
-                                            else if (const auto* error = r.getError())
-                                                locked->lastValue = "error: " + error->message;
-                                        });
+            const auto token = "velmora-probe-" + juce::String(++questions);
+            browser->evaluateJavascript(
+                "JSON.stringify([" + token.quoted('\'') + ", (" + expression + ")])",
+                [s = std::weak_ptr<State>(state), token](juce::WebBrowserComponent::EvaluationResult r)
+                {
+                    auto locked = s.lock();
+                    if (locked == nullptr)
+                        return;
+                    locked->pending = false;
+                    if (const auto* error = r.getError())
+                    {
+                        locked->lastValue = "error: " + error->message;
+                        return;
+                    }
+                    const auto* value = r.getResult();
+                    const auto answer =
+                        value != nullptr && value->isString() ? juce::JSON::parse(value->toString()) : juce::var();
+                    if (!answer.isArray() || answer.size() != 2 || answer[0] != token)
+                        return; // someone else's answer
+                    locked->answered = true;
+                    locked->lastValue = answer[1];
+                });
         }
         return false;
     }
@@ -58,4 +73,5 @@ private:
         juce::var lastValue;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
+    inline static int questions = 0;
 };

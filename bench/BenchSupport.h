@@ -4,7 +4,7 @@
 // audio at 48 kHz in 512-sample blocks, so the reported time is the cost per
 // second of audio.
 
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The character chain's drive, derez and master wow, each alone on its own
 // buffers, as the engine drives them.
-#include "Derez.h"
-#include "DriveEffect.h"
-#include "MasterWow.h"
+#include "character/Derez.h"
+#include "character/DriveEffect.h"
+#include "character/MasterWow.h"
 
 #include "BenchSupport.h"
 

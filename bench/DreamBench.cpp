@@ -1,8 +1,8 @@
 // The dream stage's parts: the tape model, the heat model (one per channel,
 // at the settings of the top of the dream range) and the whole effect.
-#include "DreamEffect.h"
-#include "HeatChannel.h"
-#include "TapeTransport.h"
+#include "character/DreamEffect.h"
+#include "character/HeatChannel.h"
+#include "character/TapeTransport.h"
 
 #include "BenchSupport.h"
 

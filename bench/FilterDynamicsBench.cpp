@@ -1,7 +1,7 @@
 // The filter and tone pass, the ducker and the output limiter, each alone.
-#include "Ducker.h"
-#include "FilterTone.h"
-#include "OutputLimiter.h"
+#include "dynamics/Ducker.h"
+#include "dynamics/OutputLimiter.h"
+#include "filters/FilterTone.h"
 
 #include "BenchSupport.h"
 

@@ -1,5 +1,5 @@
-#include "SpectralPitchShifter.h"
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
+#include "pitch/SpectralPitchShifter.h"
 
 #include "BenchSupport.h"
 

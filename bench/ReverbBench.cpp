@@ -1,6 +1,6 @@
-#include "DryChorus.h"
-#include "KorvaneReverb.h"
-#include "ReverbCore.h"
+#include "reverb/DryChorus.h"
+#include "reverb/KorvaneReverb.h"
+#include "reverb/ReverbCore.h"
 
 #include "BenchSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "DisplayMeasurements.h"
 #include "ParameterTable.h"
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 #include "state/PageFields.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

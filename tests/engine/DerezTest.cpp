@@ -1,4 +1,4 @@
-#include "Derez.h"
+#include "character/Derez.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DreamEffect.h"
+#include "character/DreamEffect.h"
 
 #include <gtest/gtest.h>
 

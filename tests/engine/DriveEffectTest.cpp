@@ -1,4 +1,4 @@
-#include "DriveEffect.h"
+#include "character/DriveEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DryChorus.h"
+#include "reverb/DryChorus.h"
 
 #include <gtest/gtest.h>
 

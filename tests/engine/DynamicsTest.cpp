@@ -1,5 +1,5 @@
-#include "Ducker.h"
-#include "OutputLimiter.h"
+#include "dynamics/Ducker.h"
+#include "dynamics/OutputLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/EngineHarness.h"
 
-#include "GainLaw.h"
+#include "engine/GainLaw.h"
 
 #include <gtest/gtest.h>
 

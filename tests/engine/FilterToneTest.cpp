@@ -1,6 +1,6 @@
 #include "support/EngineHarness.h"
 
-#include "FilterTone.h"
+#include "filters/FilterTone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "GainLaw.h"
+#include "engine/GainLaw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MasterWow.h"
+#include "character/MasterWow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ReverbCore.h"
-#include "KorvaneReverb.h"
+#include "reverb/ReverbCore.h"
+#include "reverb/KorvaneReverb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SpectralPitchShifter.h"
+#include "pitch/SpectralPitchShifter.h"
 
 #include "support/FrequencyAnalysis.h"
 

@@ -1,5 +1,5 @@
-#include "HeatChannel.h"
-#include "TapeTransport.h"
+#include "character/HeatChannel.h"
+#include "character/TapeTransport.h"
 
 #include <gtest/gtest.h>
 

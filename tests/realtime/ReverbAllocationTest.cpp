@@ -1,7 +1,7 @@
 #include "support/AllocationCounter.h"
 
-#include "DryChorus.h"
-#include "KorvaneReverb.h"
+#include "reverb/DryChorus.h"
+#include "reverb/KorvaneReverb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,5 +1,5 @@
-#include "DreamEffect.h"
-#include "OnePole.h"
+#include "character/DreamEffect.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

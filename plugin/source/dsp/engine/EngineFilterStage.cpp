@@ -1,5 +1,5 @@
 // The filter and tone pass of the wet path: high-pass, low-pass and tilt.
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
 void VelmoraEngine::prepareFilters()
 {

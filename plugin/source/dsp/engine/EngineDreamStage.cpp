@@ -1,7 +1,7 @@
 // The dream stage: tape, heat, hiss and saturation with a level match, then
 // the master wow.
-#include "OnePole.h"
-#include "VelmoraEngine.h"
+#include "common/OnePole.h"
+#include "engine/VelmoraEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "KorvaneReverb.h"
+#include "reverb/KorvaneReverb.h"
 
 #include <algorithm>
 

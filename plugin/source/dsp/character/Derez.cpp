@@ -1,5 +1,5 @@
-#include "Derez.h"
-#include "OnePole.h"
+#include "character/Derez.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

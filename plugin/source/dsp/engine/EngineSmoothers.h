@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

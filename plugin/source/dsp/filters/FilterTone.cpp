@@ -1,5 +1,5 @@
-#include "FilterTone.h"
-#include "OnePole.h"
+#include "filters/FilterTone.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ReverbCore.h"
+#include "reverb/ReverbCore.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "Ducker.h"
-#include "OnePole.h"
+#include "dynamics/Ducker.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeatChannel.h"
-#include "TapeTransport.h"
+#include "character/HeatChannel.h"
+#include "character/TapeTransport.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The reverb stage: the network, the chorus of its input and the tail blend.
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrimeTable.h"
+#include "reverb/PrimeTable.h"
 
 #include <array>
 #include <cmath>

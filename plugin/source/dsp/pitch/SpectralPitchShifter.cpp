@@ -1,4 +1,4 @@
-#include "SpectralPitchShifter.h"
+#include "pitch/SpectralPitchShifter.h"
 
 #include <algorithm>
 #include <cmath>

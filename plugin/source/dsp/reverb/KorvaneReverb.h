@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReverbCore.h"
+#include "reverb/ReverbCore.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RoutingLatch.h"
+#include "engine/RoutingLatch.h"
 
 #include <algorithm>
 

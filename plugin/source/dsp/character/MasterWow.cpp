@@ -1,5 +1,5 @@
-#include "MasterWow.h"
-#include "Xorshift32.h"
+#include "character/MasterWow.h"
+#include "common/Xorshift32.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "DryChorus.h"
+#include "reverb/DryChorus.h"
 
-#include "ReverbCore.h"
+#include "reverb/ReverbCore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The character chain in the order the user picks, its drive and derez
 // stages, and the master wow that the dream stage drives.
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "DriveEffect.h"
-#include "OnePole.h"
+#include "character/DriveEffect.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

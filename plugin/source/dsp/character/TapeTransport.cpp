@@ -1,6 +1,6 @@
-#include "TapeTransport.h"
-#include "OnePole.h"
-#include "Xorshift32.h"
+#include "character/TapeTransport.h"
+#include "common/OnePole.h"
+#include "common/Xorshift32.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "VelmoraEngine.h"
+#include "engine/VelmoraEngine.h"
 
-#include "GainLaw.h"
+#include "engine/GainLaw.h"
 
 #include <algorithm>
 #include <cmath>

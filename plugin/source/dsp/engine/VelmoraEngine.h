@@ -1,19 +1,19 @@
 #pragma once
 
-#include "Derez.h"
-#include "DreamEffect.h"
-#include "DriveEffect.h"
-#include "DryChorus.h"
-#include "DryDelay.h"
-#include "Ducker.h"
-#include "EngineSmoothers.h"
-#include "FilterTone.h"
-#include "KorvaneReverb.h"
-#include "MasterWow.h"
-#include "OutputLimiter.h"
-#include "ParameterSnapshot.h"
-#include "RoutingLatch.h"
-#include "SpectralPitchShifter.h"
+#include "character/Derez.h"
+#include "character/DreamEffect.h"
+#include "character/DriveEffect.h"
+#include "character/MasterWow.h"
+#include "dynamics/DryDelay.h"
+#include "dynamics/Ducker.h"
+#include "dynamics/OutputLimiter.h"
+#include "engine/EngineSmoothers.h"
+#include "engine/ParameterSnapshot.h"
+#include "engine/RoutingLatch.h"
+#include "filters/FilterTone.h"
+#include "pitch/SpectralPitchShifter.h"
+#include "reverb/DryChorus.h"
+#include "reverb/KorvaneReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

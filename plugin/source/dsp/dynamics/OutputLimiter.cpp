@@ -1,5 +1,5 @@
-#include "OutputLimiter.h"
-#include "OnePole.h"
+#include "dynamics/OutputLimiter.h"
+#include "common/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

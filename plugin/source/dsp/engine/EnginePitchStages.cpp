@@ -1,6 +1,6 @@
 // The octave layers (ascend, descend) and the shimmer feed into the reverb.
-#include "OnePole.h"
-#include "VelmoraEngine.h"
+#include "common/OnePole.h"
+#include "engine/VelmoraEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -67,8 +67,6 @@ VelmoraProcessor::VelmoraProcessor() :
     charOrder = apvts.getRawParameterValue("char_order");
     shimmerPath = apvts.getRawParameterValue("shimmer_path");
     charPos = apvts.getRawParameterValue("char_pos");
-    hiss = apvts.getRawParameterValue("hiss");
-    saturation = apvts.getRawParameterValue("saturation");
 
     refreshRoutingCode();
     startTimer(kTimerMilliseconds);
@@ -96,14 +94,10 @@ void VelmoraProcessor::timerCallback()
 
 void VelmoraProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // The engine starts from where the parameters stand, so the first block
+    // after a prepare already sounds as the user set it.
     refreshRoutingCode();
-    const auto code = routingCode.load(std::memory_order_relaxed);
-    engine.params.shimmer_path = velmora::routing_code::shimmerPath(code);
-    engine.params.char_pos = velmora::routing_code::charPos(code);
-    // The dream stage's hiss and saturation start from where they stand, not
-    // from a glide, so a prepare never swells the hiss.
-    engine.params.hiss = hiss->load();
-    engine.params.saturation = saturation->load();
+    writeSnapshot();
 
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
 

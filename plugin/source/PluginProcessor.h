@@ -97,8 +97,6 @@ private:
     std::atomic<float>* charOrder = nullptr;
     std::atomic<float>* shimmerPath = nullptr;
     std::atomic<float>* charPos = nullptr;
-    std::atomic<float>* hiss = nullptr;
-    std::atomic<float>* saturation = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraProcessor)
 };

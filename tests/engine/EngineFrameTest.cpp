@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -74,17 +75,28 @@ struct SmootherStart
 
 // The table of start values and ramps the engine glides from after a prepare.
 const SmootherStart kStarts[] = {
-    { &EngineSmoothers::mix, 0.08f, 0.005 },          { &EngineSmoothers::expanse, 3.2f, 0.02 },
-    { &EngineSmoothers::dimension, 1.0f, 0.02 },      { &EngineSmoothers::timbre, 0.5f, 0.005 },
-    { &EngineSmoothers::ascend, 0.0f, 0.005 },        { &EngineSmoothers::descend, 0.0f, 0.005 },
-    { &EngineSmoothers::drive, 0.0f, 0.005 },         { &EngineSmoothers::dream, 0.0f, 0.005 },
-    { &EngineSmoothers::shimmer, 0.0f, 0.005 },       { &EngineSmoothers::input_gain, 0.909f, 0.005 },
-    { &EngineSmoothers::output_gain, 0.909f, 0.005 }, { &EngineSmoothers::diffusion, 1.0f, 0.005 },
-    { &EngineSmoothers::damping, 0.5f, 0.005 },       { &EngineSmoothers::mod_depth, 0.0f, 0.005 },
-    { &EngineSmoothers::mod_rate, 0.1f, 0.005 },      { &EngineSmoothers::hpf_freq, 20.0f, 0.01 },
-    { &EngineSmoothers::lpf_freq, 20000.0f, 0.01 },   { &EngineSmoothers::ducking_amount, 0.0f, 0.02 },
-    { &EngineSmoothers::tilt_eq, 0.0f, 0.01 },        { &EngineSmoothers::wow_rate, 0.1f, 0.02 },
+    { &EngineSmoothers::timbre, 0.5f, 0.005 },        { &EngineSmoothers::ascend, 0.0f, 0.005 },
+    { &EngineSmoothers::descend, 0.0f, 0.005 },       { &EngineSmoothers::drive, 0.0f, 0.005 },
+    { &EngineSmoothers::dream, 0.0f, 0.005 },         { &EngineSmoothers::shimmer, 0.0f, 0.005 },
+    { &EngineSmoothers::diffusion, 1.0f, 0.005 },     { &EngineSmoothers::damping, 0.5f, 0.005 },
+    { &EngineSmoothers::mod_depth, 0.0f, 0.005 },     { &EngineSmoothers::mod_rate, 0.1f, 0.005 },
+    { &EngineSmoothers::ducking_amount, 0.0f, 0.02 }, { &EngineSmoothers::wow_rate, 0.1f, 0.02 },
     { &EngineSmoothers::wow_rnd, 1.0f, 0.02 },        { &EngineSmoothers::derez, 0.0f, 0.02 },
+};
+
+// The smoothers that start where their parameters stand, with the field that
+// feeds each.
+const std::pair<EngineSmoothers::Smoothed EngineSmoothers::*, float ParameterSnapshot::*> kFromSnapshot[] = {
+    { &EngineSmoothers::mix, &ParameterSnapshot::mix },
+    { &EngineSmoothers::expanse, &ParameterSnapshot::expanse },
+    { &EngineSmoothers::dimension, &ParameterSnapshot::dimension },
+    { &EngineSmoothers::input_gain, &ParameterSnapshot::input_gain },
+    { &EngineSmoothers::output_gain, &ParameterSnapshot::output_gain },
+    { &EngineSmoothers::hpf_freq, &ParameterSnapshot::hpf_freq },
+    { &EngineSmoothers::lpf_freq, &ParameterSnapshot::lpf_freq },
+    { &EngineSmoothers::tilt_eq, &ParameterSnapshot::tilt_eq },
+    { &EngineSmoothers::hiss, &ParameterSnapshot::hiss },
+    { &EngineSmoothers::saturation, &ParameterSnapshot::saturation },
 };
 
 TEST(EngineSmoothers, StartFromTheirTableValuesAndGlideOverTheirRamps)
@@ -127,15 +139,30 @@ TEST(EngineSmoothers, StartFromTheirTableValuesAndGlideOverTheirRamps)
     }
 }
 
-TEST(EngineSmoothers, HissAndSaturationStartWhereTheParametersStand)
+TEST(EngineSmoothers, ThoseThatShapeTheFirstSoundStartWhereTheParametersStand)
 {
     ParameterSnapshot p;
+    p.mix = 0.9f;
+    p.expanse = 10.0f;
+    p.dimension = 4.0f;
+    p.input_gain = 0.5f;
+    p.output_gain = 0.0f;
+    p.hpf_freq = 500.0f;
+    p.lpf_freq = 1000.0f;
+    p.tilt_eq = 6.0f;
     p.hiss = 0.3f;
     p.saturation = 0.7f;
     EngineHarness h(kRate, 64, p);
-    EXPECT_FLOAT_EQ(h.engine->smoothers.hiss.getCurrentValue(), 0.3f);
-    EXPECT_FLOAT_EQ(h.engine->smoothers.saturation.getCurrentValue(), 0.7f);
-    EXPECT_FALSE(h.engine->smoothers.hiss.isSmoothing());
+    for (const auto& [smoother, field] : kFromSnapshot)
+    {
+        const auto& s = h.engine->smoothers.*smoother;
+        EXPECT_EQ(s.getCurrentValue(), p.*field);
+        EXPECT_FALSE(s.isSmoothing());
+    }
+
+    // Automation after the start still glides.
+    h.run(velmora::test::noise(64, 0.1f), [](int, ParameterSnapshot& q) { q.dimension = 2.0f; });
+    EXPECT_TRUE(h.engine->smoothers.dimension.isSmoothing());
 }
 
 struct RefusedBlock

@@ -30,7 +30,7 @@ class EngineReverbPrepare : public testing::TestWithParam<double>
 {
 };
 
-// The network runs at the host rate up to 192 kHz and as at 192 kHz above
+// The network runs at the host rate up to 384 kHz and as at 384 kHz above
 // it; the chorus and the transfer buffers follow the host.
 TEST_P(EngineReverbPrepare, BuildsAFreshStageForTheRateAndBlockSize)
 {
@@ -38,7 +38,7 @@ TEST_P(EngineReverbPrepare, BuildsAFreshStageForTheRateAndBlockSize)
     EngineHarness h(rate, 300);
     auto& e = *h.engine;
     ASSERT_NE(e.reverb.core, nullptr);
-    EXPECT_EQ(e.reverb.core->rate, static_cast<float>(std::min(rate, 192000.0)));
+    EXPECT_EQ(e.reverb.core->rate, static_cast<float>(std::min(rate, 384000.0)));
     EXPECT_EQ(e.reverb.blockSize, 300);
     for (const auto* buffer :
          { &e.reverb.inputLeft, &e.reverb.inputRight, &e.reverb.outputLeft, &e.reverb.outputRight })
@@ -57,7 +57,8 @@ TEST_P(EngineReverbPrepare, BuildsAFreshStageForTheRateAndBlockSize)
     EXPECT_EQ(e.tailBlend, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, EngineReverbPrepare, testing::Values(44100.0, 48000.0, 96000.0, 192000.0, 384000.0));
+INSTANTIATE_TEST_SUITE_P(Rates, EngineReverbPrepare,
+                         testing::Values(44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0));
 
 TEST(EngineReverbReset, ClearsTheTailAndTheChorusButKeepsTheSettings)
 {

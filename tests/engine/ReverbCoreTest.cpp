@@ -88,6 +88,13 @@ int prime(float size, int multiplier)
     return kPrimes[static_cast<size_t>(static_cast<int>(size * static_cast<float>(multiplier)))];
 }
 
+// The same length at the core's rate.
+int primeAt(const _ReverbCore& core, float size, int multiplier)
+{
+    return static_cast<int>(
+        core.ratePrimes[static_cast<size_t>(static_cast<int>(size * static_cast<float>(multiplier)))]);
+}
+
 // ---- delay lengths ------------------------------------------------------------
 
 struct LengthRow
@@ -163,18 +170,19 @@ TEST(ReverbCoreLengths, GlideToANewSizeWithTheirOwnTimeConstants)
 // ---- paths through the network ---------------------------------------------------
 
 // Which whole-sample delay a unit line of prime P gives: P, unless the read
-// reaches past the line's 8192-sample limit, where it is held.
-int unitDelay(int p)
+// reaches past the line's limit (8192 samples at 48 kHz), where it is held.
+int unitDelay(int p, int maxTap = _ReverbCore::kReferenceLongMaxTap)
 {
-    return std::min(p - 2, korvanedsp::SmoothedLength::kMaxDelay) + 2;
+    return std::min(p - 2, maxTap) + 2;
 }
 
-int unitDelay(float size, int lengthIndex)
+int unitDelay(const _ReverbCore& core, float size, int lengthIndex)
 {
-    return unitDelay(prime(size, _ReverbCore::kLengths[static_cast<size_t>(lengthIndex)].multiplier));
+    return unitDelay(primeAt(core, size, _ReverbCore::kLengths[static_cast<size_t>(lengthIndex)].multiplier),
+                     core.longMaxTap);
 }
 
-class ReverbCoreFirstPass : public testing::TestWithParam<float>
+class ReverbCoreFirstPass : public testing::TestWithParam<std::tuple<float, double>>
 {
 };
 
@@ -184,12 +192,12 @@ class ReverbCoreFirstPass : public testing::TestWithParam<float>
 // been once round the loop, the output is exactly those paths.
 TEST_P(ReverbCoreFirstPass, IsTheSumOfTheOutputUnitsPaths)
 {
-    const float size = GetParam();
-    auto core = makeCore();
+    const auto [size, rate] = GetParam();
+    auto core = makeCore(rate);
     openLoop(*core, size);
 
     // Sound first, so that the clear has something to clear.
-    run(*core, noise(48000));
+    run(*core, noise(static_cast<size_t>(rate)));
     core->clear();
 
     // Expected: pulses (time, left, right), starting as the modulated delay's output.
@@ -198,13 +206,18 @@ TEST_P(ReverbCoreFirstPass, IsTheSumOfTheOutputUnitsPaths)
         int time;
         double left, right;
     };
-    std::vector<Pulse> pulses { { 5, 1.0, 0.0 } };
-    int firstPassEnd = 5;
-    int shortestOutputPath = 5;
+    // The modulated delay's 5 samples at 48 kHz, scaled to the rate (a whole
+    // number of samples at the rates used here).
+    const double base = std::max(2.0, 5.0 * rate / kRate);
+    ASSERT_EQ(base, std::round(base));
+    const int modulatedDelay = static_cast<int>(base);
+    std::vector<Pulse> pulses { { modulatedDelay, 1.0, 0.0 } };
+    int firstPassEnd = modulatedDelay;
+    int shortestOutputPath = modulatedDelay;
     for (size_t u = 10; u < 14; ++u)
     {
-        const int a = unitDelay(size, _ReverbCore::kUnits[u].lengthA);
-        const int b = unitDelay(size, _ReverbCore::kUnits[u].lengthB);
+        const int a = unitDelay(*core, size, _ReverbCore::kUnits[u].lengthA);
+        const int b = unitDelay(*core, size, _ReverbCore::kUnits[u].lengthB);
         firstPassEnd += std::max(a, b);
         shortestOutputPath += std::min(a, b);
         std::vector<Pulse> next;
@@ -217,14 +230,14 @@ TEST_P(ReverbCoreFirstPass, IsTheSumOfTheOutputUnitsPaths)
     }
 
     // The earliest the input can come round the loop and out again.
-    int loopReturn = shortestOutputPath + 3 * 5 - 2;
+    int loopReturn = shortestOutputPath + 3 * modulatedDelay - 2;
     for (size_t u = 0; u < 10; ++u)
-        loopReturn +=
-            std::min(unitDelay(size, _ReverbCore::kUnits[u].lengthA), unitDelay(size, _ReverbCore::kUnits[u].lengthB));
+        loopReturn += std::min(unitDelay(*core, size, _ReverbCore::kUnits[u].lengthA),
+                               unitDelay(*core, size, _ReverbCore::kUnits[u].lengthB));
     for (size_t k = 0; k < 4; k += 2)
         loopReturn +=
-            std::min(prime(size, _ReverbCore::kLengths[size_t(_ReverbCore::kFixedLengths[k])].multiplier),
-                     prime(size, _ReverbCore::kLengths[size_t(_ReverbCore::kFixedLengths[k + 1])].multiplier));
+            std::min(primeAt(*core, size, _ReverbCore::kLengths[size_t(_ReverbCore::kFixedLengths[k])].multiplier),
+                     primeAt(*core, size, _ReverbCore::kLengths[size_t(_ReverbCore::kFixedLengths[k + 1])].multiplier));
     ASSERT_LT(firstPassEnd, loopReturn);
 
     Signal expected(static_cast<size_t>(firstPassEnd + 1));
@@ -248,10 +261,18 @@ TEST_P(ReverbCoreFirstPass, IsTheSumOfTheOutputUnitsPaths)
 }
 
 // At size 5 several lines (U11 line B, U12 line A among them) are longer than
-// the read can reach and are held at 8192 + 2 samples.
-INSTANTIATE_TEST_SUITE_P(Sizes, ReverbCoreFirstPass, testing::Values(1.0f, 2.0f, 5.0f),
+// the read can reach and are held at 8192 + 2 samples (at 48 kHz; the reach
+// scales with the rate). At every rate the paths are those of the rate's
+// primes; the rates are those where the modulated delay is a whole number of
+// samples.
+INSTANTIATE_TEST_SUITE_P(SizesAndRates, ReverbCoreFirstPass,
+                         testing::Combine(testing::Values(1.0f, 2.0f, 5.0f),
+                                          testing::Values(48000.0, 9600.0, 96000.0, 144000.0, 192000.0)),
                          [](const auto& testInfo)
-                         { return "size" + std::to_string(static_cast<int>(testInfo.param)); });
+                         {
+                             return "size" + std::to_string(static_cast<int>(std::get<0>(testInfo.param))) + "_" +
+                                    std::to_string(static_cast<int>(std::get<1>(testInfo.param))) + "Hz";
+                         });
 
 TEST(ReverbCoreFirstPass, SizeFiveHoldsLinesPastTheReach)
 {
@@ -265,6 +286,7 @@ struct ModulatedCase
 {
     float depth;
     int leftArrival, rightArrival;
+    double rate = kRate;
 };
 
 class ReverbCoreModulation : public testing::TestWithParam<ModulatedCase>
@@ -275,11 +297,13 @@ class ReverbCoreModulation : public testing::TestWithParam<ModulatedCase>
 // so the first sound is the injection delayed by the third modulated delay
 // alone: 5 samples plus the modulation. At rate 0 from a clear the
 // oscillators stand at s = 0, c = 1, so the left read is delayed by the left
-// amount (40 x depth) and the right one by twice that.
+// amount (40 x depth) and the right one by twice that. At other rates the 5
+// samples and the amounts are counted at 48 kHz and scaled (at 96 kHz 10 + 80
+// and 10 + 160), the 5 held at 2 samples at the least.
 TEST_P(ReverbCoreModulation, DelaysTheFirstSoundByFiveSamplesPlusTheModulation)
 {
     const auto c = GetParam();
-    auto core = makeCore();
+    auto core = makeCore(c.rate);
     voiceAsEngine(*core);
     core->earlyDiffusion = 1.0f;
     core->modDepth = c.depth;
@@ -306,7 +330,9 @@ TEST_P(ReverbCoreModulation, DelaysTheFirstSoundByFiveSamplesPlusTheModulation)
 
 INSTANTIATE_TEST_SUITE_P(Depths, ReverbCoreModulation,
                          testing::Values(ModulatedCase { 0.0f, 5, 5 }, ModulatedCase { 0.25f, 15, 25 },
-                                         ModulatedCase { 0.5f, 25, 45 }, ModulatedCase { 1.0f, 45, 85 }));
+                                         ModulatedCase { 0.5f, 25, 45 }, ModulatedCase { 1.0f, 45, 85 },
+                                         ModulatedCase { 1.0f, 90, 170, 96000.0 },
+                                         ModulatedCase { 1.0f, 10, 18, 9600.0 }));
 
 // ---- oscillators ----------------------------------------------------------------
 
@@ -454,15 +480,87 @@ TEST(ReverbCoreRate, AboveTheTopRateIsComputedAsAtTheTopRate)
         core->size = 0.6f;
         return std::make_pair(run(*core, noise(6000)), core->rate);
     };
-    const auto [top, topRate] = outputAt(192000.0);
-    const auto [above, aboveRate] = outputAt(384000.0);
-    const auto [below, belowRate] = outputAt(96000.0);
-    EXPECT_EQ(topRate, 192000.0f);
-    EXPECT_EQ(aboveRate, 192000.0f);
-    EXPECT_EQ(belowRate, 96000.0f);
+    const auto [top, topRate] = outputAt(384000.0);
+    const auto [above, aboveRate] = outputAt(768000.0);
+    const auto [below, belowRate] = outputAt(192000.0);
+    EXPECT_EQ(topRate, 384000.0f);
+    EXPECT_EQ(aboveRate, 384000.0f);
+    EXPECT_EQ(belowRate, 192000.0f);
     EXPECT_EQ(top.left, above.left);
     EXPECT_EQ(top.right, above.right);
     EXPECT_NE(top.left, below.left);
+}
+
+bool isPrime(int n)
+{
+    if (n < 2)
+        return false;
+    for (int k = 2; k * k <= n; ++k)
+        if (n % k == 0)
+            return false;
+    return true;
+}
+
+// Every length at a rate is the prime nearest to the 48 kHz length scaled by
+// rate / 48 kHz, so a line lasts as long in seconds at every rate; at 48 kHz
+// the lengths are the prime table itself.
+TEST(ReverbCoreRate, LengthsAreTheNearestPrimesToTheScaledLengths)
+{
+    for (const double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
+    {
+        SCOPED_TRACE(rate);
+        const auto core = makeCore(rate);
+        const double scale = rate / kRate;
+        ASSERT_EQ(core->ratePrimes.size(), kPrimes.size());
+        for (size_t i = 0; i <= 5 * 245; ++i)
+        {
+            const int p = static_cast<int>(core->ratePrimes[i]);
+            const double x = kPrimes[i] * scale;
+            ASSERT_TRUE(isPrime(p)) << "index " << i << ": " << p;
+            const double distance = std::abs(p - x);
+            for (int q = static_cast<int>(std::ceil(x - distance)); q < x + distance; ++q)
+            {
+                ASSERT_FALSE(isPrime(q) && std::abs(q - x) < distance) << "index " << i << ": " << q << " is nearer";
+            }
+            if (rate == kRate)
+            {
+                ASSERT_EQ(p, kPrimes[i]);
+            }
+        }
+
+        // The loop's lengths at the default size add up to the same time.
+        double seconds = 0.0, reference = 0.0;
+        for (const auto& length : _ReverbCore::kLengths)
+        {
+            seconds += primeAt(*core, 2.0f, length.multiplier) / rate;
+            reference += prime(2.0f, length.multiplier) / kRate;
+        }
+        EXPECT_NEAR(seconds / reference, 1.0, rate < 20000.0 ? 0.01 : 0.002);
+
+        // The reach of the longest reads is the same in seconds too.
+        EXPECT_NEAR(core->longMaxTap / rate, 8192.0 / kRate, 1.0 / rate);
+        EXPECT_NEAR(core->shortMaxTap / rate, 512.0 / kRate, 1.0 / rate);
+        EXPECT_LE(core->longMaxTap, core->longLine / 2);
+        EXPECT_LE(core->shortMaxTap, core->shortLine / 2);
+    }
+}
+
+// A change of size glides the lengths over the same time at every rate: 63 %
+// of the way after 10000 samples at 48 kHz (208 ms) for the unit lines.
+TEST(ReverbCoreRate, SizeGlidesTakeTheSameTimeInSeconds)
+{
+    for (const double rate : { 22050.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE(rate);
+        auto core = makeCore(rate);
+        openLoop(*core, 1.0f);
+        run(*core, Signal(16));
+        const float from = core->lengths[0].length;
+        core->size = 2.0f;
+        const float to = static_cast<float>(primeAt(*core, 2.0f, _ReverbCore::kLengths[0].multiplier));
+        run(*core, Signal(static_cast<size_t>(std::lround(rate * 10000.0 / kRate))));
+        EXPECT_NEAR((core->lengths[0].length - from) / (to - from), 1.0 - std::exp(-1.0), 0.01);
+    }
 }
 
 // ---- decay ------------------------------------------------------------------------
@@ -640,7 +738,7 @@ TEST_P(AllpassInterpolatedRead, DelaysByTheLengthLessOne)
     const auto ramp = [](double t) { return 1e-4 * t; };
 
     korvanedsp::SmoothedLength length;
-    length.update(c.length, 0.9999f, 1.0f);
+    length.update(c.length, 0.9999f, 1.0f, _ReverbCore::kReferenceLongMaxTap);
     korvanedsp::AllpassRead read;
     std::vector<float> line(kSize);
     float y = 0.0f;

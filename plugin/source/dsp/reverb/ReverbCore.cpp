@@ -46,10 +46,9 @@ float runFifth(const FifthOrderSections& c, ThreeBandDecay::FifthOrderState& s, 
 // One rotation-allpass unit on (x1, x2): a 45-degree rotation exchanges the
 // channels inside the loop, and each channel is an allpass of coefficient
 // sin(theta) around its line.
-void rotationUnit(float c, float s, float& x1, float& x2, float* lineA, float* lineB, int writeIndex,
+void rotationUnit(float c, float s, float& x1, float& x2, float* lineA, float* lineB, int mask, int writeIndex,
                   AllpassRead& readA, AllpassRead& readB, const SmoothedLength& lengthA, const SmoothedLength& lengthB)
 {
-    constexpr int mask = _ReverbCore::kLongLine - 1;
     const float p1 = readA.previousOutput;
     const float p2 = readB.previousOutput;
     const float a = c * x1 - s * p1;
@@ -143,12 +142,62 @@ float ThreeBandDecay::process(Channel& state, float x) const
     return highGain * high + midGain * mid + lowGain * low;
 }
 
+namespace
+{
+bool isPrime(int n)
+{
+    if (n < 2)
+        return false;
+    for (int k = 2; k * k <= n; ++k)
+        if (n % k == 0)
+            return false;
+    return true;
+}
+
+// The prime nearest to x (the lower one on a tie), at least 2.
+int nearestPrime(double x)
+{
+    int below = static_cast<int>(std::floor(x));
+    while (below >= 2 && !isPrime(below))
+        --below;
+    int above = std::max(2, static_cast<int>(std::ceil(x)));
+    while (!isPrime(above))
+        ++above;
+    if (below < 2)
+        return above;
+    return x - below <= above - x ? below : above;
+}
+
+int nextPowerOfTwo(double atLeast)
+{
+    int n = 1;
+    while (n < atLeast)
+        n *= 2;
+    return n;
+}
+} // namespace
+
 void _ReverbCore::initialise(double sampleRate)
 {
-    const double heldRate = !(sampleRate > 1.0) ? 1.0 : std::min(sampleRate, 192000.0);
+    const double heldRate = !(sampleRate > 1.0) ? 1.0 : std::min(sampleRate, kMaxRate);
     rate = static_cast<float>(heldRate);
     twoPiOverRate = 2.0f * kPi / rate;
     piOverRate = kPi / rate;
+
+    // Everything counted in samples is scaled from 48 kHz, so the decay time,
+    // the echo pattern and the modulation depth last as long in seconds at
+    // every rate. At 48 kHz each of these is exactly its reference value.
+    const double scale = heldRate / kReferenceRate;
+    timeScale = static_cast<float>(scale);
+    longLine = std::max(kReferenceLongLine, nextPowerOfTwo(kReferenceLongLine * scale));
+    shortLine = std::max(kReferenceShortLine, nextPowerOfTwo(kReferenceShortLine * scale));
+    longMaxTap = std::clamp(static_cast<int>(std::lround(kReferenceLongMaxTap * scale)), 16, longLine / 2);
+    shortMaxTap = std::clamp(static_cast<int>(std::lround(kReferenceShortMaxTap * scale)), 16, shortLine / 2);
+    for (size_t j = 0; j < kLengths.size(); ++j)
+        lengthSmoothing[j] = static_cast<float>(std::pow(static_cast<double>(kLengths[j].smoothing), 1.0 / scale));
+    ratePrimes.resize(kPrimes.size());
+    for (size_t i = 0; i < kPrimes.size(); ++i)
+        ratePrimes[i] = static_cast<float>(scale == 1.0 ? kPrimes[i] : nearestPrime(kPrimes[i] * scale));
 
     earlyDiffusion = 0.707f;
     damp = 0.5f;
@@ -165,7 +214,9 @@ void _ReverbCore::initialise(double sampleRate)
     lowGain = 1.0f;
     leftModRatio = 0.3f;
 
-    memory.assign(static_cast<size_t>(kLongLineCount * kLongLine + kShortLineCount * kShortLine), 0.0f);
+    memory.assign(static_cast<size_t>(kLongLineCount) * static_cast<size_t>(longLine) +
+                      static_cast<size_t>(kShortLineCount) * static_cast<size_t>(shortLine),
+                  0.0f);
     clear();
 }
 
@@ -188,7 +239,7 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
 {
     if (count <= 0)
         return;
-    if (memory.empty())
+    if (memory.empty() || ratePrimes.empty())
     {
         std::fill_n(outputs[0], count, 0.0f);
         std::fill_n(outputs[1], count, 0.0f);
@@ -202,16 +253,23 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     const float lateCos = std::cos(lateDiffusion);
     const float lateSin = std::sin(lateDiffusion);
 
-    const float dampCoefficient = clampSetting(damp, 0.0f, 1.0f);
+    // The damping pole is set per sample at 48 kHz; at other rates it is
+    // moved so that its cutoff stays where it is in hertz.
+    const float heldDamp = clampSetting(damp, 0.0f, 1.0f);
+    const float dampCoefficient =
+        timeScale == 1.0f
+            ? heldDamp
+            : static_cast<float>(std::pow(static_cast<double>(heldDamp), 1.0 / static_cast<double>(timeScale)));
     const float dampInput = 1.0f - dampCoefficient;
 
     // The modulation amounts are held within the longest line's reach, so a
     // wild scale can never turn into an out-of-range tap index.
-    constexpr float maxModulation = 4096.0f;
+    const float maxModulation = 4096.0f * timeScale;
     const float depth = clampSetting(modDepth, 0.0f, 1.0f);
+    const float scaleAtRate = modDepthScale * timeScale;
     const float amountLeft =
-        clampSetting(depth * modDepthScale * clampSetting(leftModRatio, 0.0f, 1.0f), 0.0f, maxModulation);
-    const float amountRight = clampSetting(depth * modDepthScale, 0.0f, maxModulation);
+        clampSetting(depth * scaleAtRate * clampSetting(leftModRatio, 0.0f, 1.0f), 0.0f, maxModulation);
+    const float amountRight = clampSetting(depth * scaleAtRate, 0.0f, maxModulation);
 
     const float increment = twoPiOverRate * clampSetting(modRate, 0.0f, 10.0f);
     std::array<float, 4> rotateCos {}, rotateSin {};
@@ -235,8 +293,8 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     const float heldSize = clampSetting(size, 0.5f, 5.0f);
     std::array<float, kLengths.size()> primes {};
     for (size_t j = 0; j < kLengths.size(); ++j)
-        primes[j] = static_cast<float>(
-            kPrimes[static_cast<size_t>(static_cast<int>(heldSize * static_cast<float>(kLengths[j].multiplier)))]);
+        primes[j] =
+            ratePrimes[static_cast<size_t>(static_cast<int>(heldSize * static_cast<float>(kLengths[j].multiplier)))];
 
     decayGain = std::pow(10.0f, -0.51f * (1.25f * heldSize - 0.25f) / clampSetting(decayTime, 0.1f, 60.0f));
 
@@ -246,36 +304,44 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
                  clampSetting(midGain, 0.0f, 1.0f), clampSetting(lowGain, 0.0f, 1.0f));
 
     // ---- lines ----
-    constexpr int longMask = kLongLine - 1;
-    constexpr int shortMask = kShortLine - 1;
+    const int longMask = longLine - 1;
+    const int shortMask = shortLine - 1;
+    const int longMax = longMaxTap;
+    const int shortMax = shortMaxTap;
     float* const longLines = memory.data();
-    float* const shortLines = longLines + kLongLineCount * kLongLine;
-    const auto longLine = [longLines](int k) { return longLines + k * kLongLine; };
-    float* const firstModLeft = shortLines;
-    float* const firstModRight = shortLines + kShortLine;
-    float* const thirdModLeft = shortLines + 2 * kShortLine;
-    float* const thirdModRight = shortLines + 3 * kShortLine;
-    float* const secondModLeft = longLine(32);
-    float* const secondModRight = longLine(33);
+    float* const shortLines = longLines + static_cast<size_t>(kLongLineCount) * static_cast<size_t>(longLine);
+    const auto lineAt = [longLines, stride = static_cast<size_t>(longLine)](int k)
+    { return longLines + static_cast<size_t>(k) * stride; };
+    const auto shortLineAt = [shortLines, stride = static_cast<size_t>(shortLine)](int k)
+    { return shortLines + static_cast<size_t>(k) * stride; };
+    float* const firstModLeft = shortLineAt(0);
+    float* const firstModRight = shortLineAt(1);
+    float* const thirdModLeft = shortLineAt(2);
+    float* const thirdModRight = shortLineAt(3);
+    float* const secondModLeft = lineAt(32);
+    float* const secondModRight = lineAt(33);
 
     const auto unit = [&](size_t u, float& left, float& right)
     {
         const auto& spec = kUnits[u];
         rotationUnit(spec.early ? earlyCos : lateCos, spec.early ? earlySin : lateSin, left, right,
-                     longLine(static_cast<int>(2 * u)), longLine(static_cast<int>(2 * u + 1)), writeIndex,
+                     lineAt(static_cast<int>(2 * u)), lineAt(static_cast<int>(2 * u + 1)), longMask, writeIndex,
                      unitReads[2 * u], unitReads[2 * u + 1], lengths[static_cast<size_t>(spec.lengthA)],
                      lengths[static_cast<size_t>(spec.lengthB)]);
     };
     const auto fixedDelay = [&](size_t k, float x)
     {
-        float* line = longLine(28 + static_cast<int>(k));
+        float* line = lineAt(28 + static_cast<int>(k));
         line[writeIndex] = x;
         return fixedReads[k].read(line, longMask, writeIndex, lengths[static_cast<size_t>(kFixedLengths[k])]);
     };
+    // The modulated reads delay by 5 samples plus the modulation at 48 kHz;
+    // elsewhere the 5 samples are moved to last as long (2 at the least).
+    const float readShift = timeScale == 1.0f ? 0.0f : std::max(-3.0f, 5.0f * (timeScale - 1.0f));
     const auto modulated = [&](float* line, int mask, int maxTap, float x, float modulation)
     {
         line[writeIndex & mask] = x;
-        return lagrangeRead(line, mask, writeIndex, modulation, maxTap);
+        return lagrangeRead(line, mask, writeIndex, modulation + readShift, maxTap);
     };
 
     const float* const inLeft = inputs[0];
@@ -302,27 +368,27 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
             amountRight * (1.0f - (0.4f * oscSin[0] + 0.3f * oscSin[1] + 0.2f * oscSin[2] + 0.1f * oscSin[3]));
 
         for (size_t j = 0; j < kLengths.size(); ++j)
-            lengths[j].update(primes[j], kLengths[j].smoothing, first);
+            lengths[j].update(primes[j], lengthSmoothing[j], first, longMax);
 
         float left = feedbackLeft;
         float right = feedbackRight;
         for (size_t u = 0; u < 5; ++u)
             unit(u, left, right);
 
-        left = fixedDelay(0, modulated(firstModLeft, shortMask, kShortMaxTap, left, modLeft1));
-        right = fixedDelay(1, modulated(firstModRight, shortMask, kShortMaxTap, right, modRight1));
+        left = fixedDelay(0, modulated(firstModLeft, shortMask, shortMax, left, modLeft1));
+        right = fixedDelay(1, modulated(firstModRight, shortMask, shortMax, right, modRight1));
 
         for (size_t u = 5; u < 10; ++u)
             unit(u, left, right);
 
-        left = fixedDelay(2, modulated(secondModLeft, longMask, kLongMaxTap, left, modLeft2));
-        right = fixedDelay(3, modulated(secondModRight, longMask, kLongMaxTap, right, modRight2));
+        left = fixedDelay(2, modulated(secondModLeft, longMask, longMax, left, modLeft2));
+        right = fixedDelay(3, modulated(secondModRight, longMask, longMax, right, modRight2));
 
         const float injectedLeft = decayGain * bands.process(decayState[0], left) + inLeft[n];
         const float injectedRight = decayGain * bands.process(decayState[1], right) + inRight[n];
 
-        left = modulated(thirdModLeft, shortMask, kShortMaxTap, injectedLeft, modLeft2);
-        right = modulated(thirdModRight, shortMask, kShortMaxTap, injectedRight, modLeft1);
+        left = modulated(thirdModLeft, shortMask, shortMax, injectedLeft, modLeft2);
+        right = modulated(thirdModRight, shortMask, shortMax, injectedRight, modLeft1);
 
         dampState[0] = dampCoefficient * dampState[0] + dampInput * left;
         dampState[1] = dampCoefficient * dampState[1] + dampInput * right;

@@ -31,16 +31,14 @@ inline float clampSetting(float value, float lo, float hi)
 // instead of clicking.
 struct SmoothedLength
 {
-    // Lines are 16384 long; the longest primes (size 5) are held at this reach.
-    static constexpr int kMaxDelay = 8192;
-
     float length = 0.0f;
     int delay = 0;    // whole part of the read
     float eta = 0.0f; // allpass coefficient of the fractional part
 
     // `first` is 1 on the first sample after a clear, where the length jumps
-    // straight to its prime; otherwise 0.
-    void update(float prime, float smoothing, float first)
+    // straight to its prime; otherwise 0. The longest primes (size 5) are held
+    // at half their line's length, `maxDelay`.
+    void update(float prime, float smoothing, float first, int maxDelay)
     {
         const float next = smoothing * (length + first * prime) + (1.0f - smoothing) * prime;
         if (next == length)
@@ -48,7 +46,7 @@ struct SmoothedLength
         length = next;
         const float u = next - 1.49999f;
         const int whole = static_cast<int>(u);
-        delay = whole < 0 ? 0 : (whole > kMaxDelay ? kMaxDelay : whole);
+        delay = whole < 0 ? 0 : (whole > maxDelay ? maxDelay : whole);
         const float f = std::floor(u);
         eta = (f + 2.0f - next) / (next - f);
     }
@@ -72,8 +70,9 @@ struct AllpassRead
 };
 
 // A modulated read with fourth-order Lagrange interpolation, delaying by
-// modulation + 5 samples (modulation >= 0); the five taps are held within
-// maxDelay. The line's newest sample must already be written at writeIndex.
+// modulation + 5 samples (modulation >= -3, where the taps start at the
+// newest sample); the five taps are held within maxDelay. The line's newest sample must already be written at
+// writeIndex.
 inline float lagrangeRead(const float* line, int mask, int writeIndex, float modulation, int maxDelay)
 {
     const float shifted = modulation + 3.500005f;
@@ -164,7 +163,7 @@ public:
     float earlyDiffusion = 0.707f; // angle of the output units, radians, 0..1
     float damp = 0.5f;             // 0..1
     float modDepth = 0.1f;         // 0..1
-    float modDepthScale = 75.0f;   // samples of modulation at full depth
+    float modDepthScale = 75.0f;   // samples of modulation at full depth, counted at 48 kHz
     float lateDiffusion = 0.7071f; // angle of the loop units, radians
     float modRate = 0.1f;          // Hz, 0..10
     float size = 3.5f;             // 0.5..5
@@ -176,8 +175,9 @@ public:
     float lowGain = 1.0f;          // 0..1
     float leftModRatio = 0.3f;     // 0..1
 
-    // Sizes the delay memory (the only allocation), sets the rate constants,
-    // restores the initial settings and clears.
+    // Sizes the delay memory and the rate's prime table (the only
+    // allocations), sets the rate constants, restores the initial settings
+    // and clears.
     void initialise(double sampleRate);
 
     // Silences the network; the settings are kept.
@@ -188,10 +188,15 @@ public:
     void compute(int count, const float* const* inputs, float* const* outputs);
 
     // ---- topology ---------------------------------------------------------------
-    static constexpr int kLongLine = 16384;
-    static constexpr int kShortLine = 1024;
-    static constexpr int kLongMaxTap = 8192;
-    static constexpr int kShortMaxTap = 512;
+    // The network is voiced at 48 kHz: there a length of P(i) samples is the
+    // i-th prime, and every line, reach and glide below has these sizes. At
+    // any other rate the same lengths in seconds are kept (see initialise).
+    static constexpr double kReferenceRate = 48000.0;
+    static constexpr int kReferenceLongLine = 16384;
+    static constexpr int kReferenceShortLine = 1024;
+    static constexpr int kReferenceLongMaxTap = 8192;
+    static constexpr int kReferenceShortMaxTap = 512;
+    static constexpr double kMaxRate = 384000.0;
     static constexpr int kLongLineCount = 34; // 28 unit lines, 4 fixed delays, the second modulated pair
     static constexpr int kShortLineCount = 4; // the first and third modulated pairs
     static constexpr float kUnitSmoothing = 0.9999f;
@@ -245,9 +250,17 @@ public:
     static constexpr std::array<float, 4> kOscillatorRatios { 1.0f, 0.89f, 1.13f, 0.73f };
 
     // ---- rate constants (initialise) ---------------------------------------------
-    float rate = 44100.0f; // the host rate, held within 1..192000
+    float rate = 44100.0f; // the host rate, held within 1..kMaxRate
     float twoPiOverRate = 0.0f;
     float piOverRate = 0.0f;
+    float timeScale = 1.0f; // rate / 48 kHz: samples at this rate per sample at 48 kHz
+    int longLine = kReferenceLongLine, shortLine = kReferenceShortLine;
+    int longMaxTap = kReferenceLongMaxTap, shortMaxTap = kReferenceShortMaxTap;
+    std::array<float, kLengths.size()> lengthSmoothing {}; // kLengths' glides, per sample at this rate
+    // P(i) at this rate: the prime nearest to P(i) * timeScale, so a length
+    // lasts as long in seconds as at 48 kHz and distinct lengths stay
+    // mutually prime. At 48 kHz it is the prime table itself.
+    std::vector<float> ratePrimes;
 
     // ---- values of the current block (compute) ------------------------------------
     float decayGain = 0.0f;

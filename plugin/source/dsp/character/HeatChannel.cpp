@@ -1,5 +1,6 @@
 #include "character/HeatChannel.h"
 #include "common/OnePole.h"
+#include "common/ReferenceRate.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -52,6 +53,19 @@ void HeatChannel::prepare(double newSampleRate, const ChannelConstants& constant
     glueLowCoeff = poleFor(800.0, sampleRate);
     glueDownCoeff = velmora::one_pole::forSeconds(0.1, sampleRate);
     glueUpCoeff = velmora::one_pole::forSeconds(0.5, sampleRate);
+
+    namespace rr = velmora::reference_rate;
+    const double r = rr::samplesPerSample(sampleRate);
+    const PerSample at48k;
+    perSample.envelopeRise = rr::approach(at48k.envelopeRise, r);
+    perSample.envelopeFall = rr::approach(at48k.envelopeFall, r);
+    perSample.wanderKick = rr::walkKick(at48k.wanderKick, r);
+    perSample.velocityDecay = rr::decay(at48k.velocityDecay, r);
+    perSample.wanderDecay = rr::decay(at48k.wanderDecay, r);
+    perSample.glueRise = rr::approach(at48k.glueRise, r);
+    perSample.glueFall = rr::approach(at48k.glueFall, r);
+    perSample.heatGain = at48k.heatGain * r;
+    perSample.heatLeak = rr::decay(at48k.heatLeak, r);
     reset();
 }
 
@@ -114,12 +128,13 @@ void HeatChannel::process(double* samples, int numSamples)
         if (driveOn)
         {
             const double level = std::abs(f);
-            envelope += (level - envelope) * (level > envelope ? 0.005 : 0.0005);
+            envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
             smoothState = smoothCoeff * smoothState + (1.0 - smoothCoeff) * f;
 
             const double r = draw(rngState);
-            wanderVelocity = (wanderVelocity + 0.0004 * a * (0.7 * envelope + 0.3) * (r - 0.5)) * 0.999;
-            wander = (wander + wanderVelocity) * 0.9997;
+            wanderVelocity = (wanderVelocity + perSample.wanderKick * a * (0.7 * envelope + 0.3) * (r - 0.5)) *
+                             perSample.velocityDecay;
+            wander = (wander + wanderVelocity) * perSample.wanderDecay;
 
             const double bias = 0.2 * (a * biasScale + wander);
             const double x = ((1.0 - smoothBlend) * f + smoothBlend * smoothState + bias) * driveGain;
@@ -148,7 +163,7 @@ void HeatChannel::process(double* samples, int numSamples)
 
             glueLowState = glueLowCoeff * glueLowState + (1.0 - glueLowCoeff) * input;
             glueGain = gainCoeff * glueGain + (1.0 - gainCoeff) * target;
-            glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? 0.002 : 0.0002);
+            glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? perSample.glueRise : perSample.glueFall);
 
             // Only the band below 800 Hz is turned down, then made up.
             const double makeUp = 0.5 + 0.5 * glueGain;
@@ -160,7 +175,7 @@ void HeatChannel::process(double* samples, int numSamples)
                 n = n * b * std::min(3.5, 1.0 / std::max(b, 0.4));
             }
 
-            glueHeat = std::clamp((glueHeat + 0.00008 * T * (input * input)) * (1.0 - 0.00002), 0.0, 0.8);
+            glueHeat = std::clamp((glueHeat + perSample.heatGain * T * (input * input)) * perSample.heatLeak, 0.0, 0.8);
             const double darkCoeff = poleFor(std::max(4000.0, 18000.0 - 10000.0 * glueHeat), sampleRate);
             glueDarkState = darkCoeff * glueDarkState + (1.0 - darkCoeff) * n;
 

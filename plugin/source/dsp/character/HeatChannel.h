@@ -61,4 +61,15 @@ private:
     double glueLowCoeff = 0.0;
     double glueDownCoeff = 0.0;
     double glueUpCoeff = 0.0;
+
+    // Envelopes, the bias wander and the heat integrator, voiced per sample
+    // at 48 kHz and moved to the rate so they keep their times in seconds.
+    struct PerSample
+    {
+        double envelopeRise = 0.005, envelopeFall = 0.0005;
+        double wanderKick = 0.0004, velocityDecay = 0.999, wanderDecay = 0.9997;
+        double glueRise = 0.002, glueFall = 0.0002;
+        double heatGain = 0.00008, heatLeak = 1.0 - 0.00002;
+    };
+    PerSample perSample;
 };

@@ -1,4 +1,5 @@
 #include "character/MasterWow.h"
+#include "common/ReferenceRate.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -38,6 +39,11 @@ double MasterWow::depthForDreamAmount(double dreamAmount)
 void MasterWow::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    namespace rr = velmora::reference_rate;
+    const double r = rr::samplesPerSample(sampleRate);
+    walkKick = rr::walkKick(kWalkKick, r);
+    velocityDecay = rr::decay(kVelocityDecay, r);
+    wanderDecay = rr::decay(kWanderDecay, r);
     bufferLength = static_cast<int>(kMaxDelaySeconds * sampleRate) + kGuardSamples;
     bufferLeft.assign(static_cast<size_t>(bufferLength), 0.0);
     bufferRight.assign(static_cast<size_t>(bufferLength), 0.0);
@@ -137,10 +143,10 @@ void MasterWow::processStereo(double* left, double* right, int numSamples)
         while (phase3 > kTwoPi)
             phase3 -= kTwoPi;
 
-        velocityLeft = (velocityLeft + (nextDraw(0) - 0.5) * kWalkKick) * kVelocityDecay;
-        wanderLeft = (wanderLeft + velocityLeft) * kWanderDecay;
-        velocityRight = (velocityRight + (nextDraw(1) - 0.5) * kWalkKick) * kVelocityDecay;
-        wanderRight = (wanderRight + velocityRight) * kWanderDecay;
+        velocityLeft = (velocityLeft + (nextDraw(0) - 0.5) * walkKick) * velocityDecay;
+        wanderLeft = (wanderLeft + velocityLeft) * wanderDecay;
+        velocityRight = (velocityRight + (nextDraw(1) - 0.5) * walkKick) * velocityDecay;
+        wanderRight = (wanderRight + velocityRight) * wanderDecay;
 
         const double delayLeft = delayFor(lfo, wanderLeft);
         const double delayRight = delayFor(lfo, wanderRight);

@@ -53,6 +53,8 @@ public:
     double randomAmount = 1.0; // 0..4
     double phase1 = kStartPhases[0], phase2 = kStartPhases[1], phase3 = kStartPhases[2];
     double wanderLeft = 0.0, velocityLeft = 0.0, wanderRight = 0.0, velocityRight = 0.0;
+    // The random walk's constants at this rate (voiced per sample at 48 kHz).
+    double walkKick = 0.0, velocityDecay = 0.0, wanderDecay = 0.0;
     // Lane 0 serves the left channel, lane 1 the right; lanes 2 and 3 are
     // spare and left unseeded.
     std::array<std::uint32_t, 4> rngLanes { kSeedLeft, kSeedRight, 0, 0 };

@@ -1,5 +1,6 @@
 #include "character/TapeTransport.h"
 #include "common/OnePole.h"
+#include "common/ReferenceRate.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -32,6 +33,10 @@ void TapeTransport::prepare(double newSampleRate, int /*maxBlockSize*/)
     emphasisCoeff = poleFor(3180.0, sampleRate);
     noiseSplitCoeff = poleFor(1000.0, sampleRate);
     noiseRumbleCoeff = poleFor(100.0, sampleRate);
+    namespace rr = velmora::reference_rate;
+    const double r = rr::samplesPerSample(sampleRate);
+    noiseDensity = rr::whiteNoiseLevel(r);
+    noiseEnvelopeStep = rr::approach(0.001, r);
     reset();
 }
 
@@ -62,8 +67,10 @@ void TapeTransport::process(double* samples, int numSamples)
 
     const bool hiss = noiseLevel >= 0.000001 && noiseGain >= 0.000001;
     const double noiseToneCoeff = poleFor(12000.0 + 6000.0 * tone, sampleRate);
-    const double level = std::pow(10.0, (26.0 * noiseLevel - 66.0) / 20.0);
-    const double gritLevel = 0.1 * noiseLevel;
+    // The hiss is drawn per sample: its level follows the rate so that its
+    // density per hertz, which is what is heard, does not.
+    const double level = std::pow(10.0, (26.0 * noiseLevel - 66.0) / 20.0) * noiseDensity;
+    const double gritLevel = 0.1 * noiseLevel * noiseDensity;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -94,7 +101,7 @@ void TapeTransport::process(double* samples, int numSamples)
 
             // Steady hiss, plus a small noise that rises with the signal.
             const double r = draw(rngState);
-            noiseEnvelope = noiseEnvelope + 0.001 * (std::abs(out) - noiseEnvelope);
+            noiseEnvelope = noiseEnvelope + noiseEnvelopeStep * (std::abs(out) - noiseEnvelope);
             out = out + noiseGain * (level * noiseToneState + gritLevel * noiseEnvelope * (2.0 * r - 1.0));
         }
 

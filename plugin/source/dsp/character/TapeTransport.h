@@ -44,4 +44,6 @@ private:
     // exp calls per sample.
     double noiseSplitCoeff = 0.0;
     double noiseRumbleCoeff = 0.0;
+    double noiseDensity = 1.0;        // the hiss level that keeps its density per hertz at this rate
+    double noiseEnvelopeStep = 0.001; // per sample at this rate
 };

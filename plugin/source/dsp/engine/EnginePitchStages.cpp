@@ -132,8 +132,12 @@ void VelmoraEngine::runAscendStage(bool shimmerIntoReverb, int numSamples)
         ascendLeft.process(wetLeft.data(), pitchLeft.data(), numSamples);
         ascendRight.process(wetRight.data(), pitchRight.data(), numSamples);
 
+        // The feed holds this block only: after a longer block its tail would
+        // otherwise wait there and go into the reverb blocks later.
         std::copy_n(pitchLeft.begin(), n, shimmerFeedLeft.begin());
         std::copy_n(pitchRight.begin(), n, shimmerFeedRight.begin());
+        std::fill(shimmerFeedLeft.begin() + static_cast<std::ptrdiff_t>(n), shimmerFeedLeft.end(), 0.0);
+        std::fill(shimmerFeedRight.begin() + static_cast<std::ptrdiff_t>(n), shimmerFeedRight.end(), 0.0);
         if (!shimmerIntoReverb)
             for (size_t i = 0; i < n; ++i)
             {

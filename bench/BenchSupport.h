@@ -64,12 +64,14 @@ void runSecond(benchmark::State& state, ProcessBlock&& processBlock)
     state.SetItemsProcessed(state.iterations() * kBlocksPerSecond * kBlock);
 }
 
-// The whole engine on a steady noise block at the given settings.
-inline void runEngineSecond(benchmark::State& state, const ParameterSnapshot& params)
+// The whole engine on a steady noise block at the given settings, one second
+// of audio at `rate` per iteration.
+inline void runEngineSecond(benchmark::State& state, const ParameterSnapshot& params, double rate = kRate)
 {
     VelmoraEngine engine;
     engine.params = params;
-    engine.prepare(kRate, kBlock);
+    engine.prepare(rate, kBlock);
+    const int blocksPerSecond = static_cast<int>(rate) / kBlock;
     const auto block = noiseBlock(0.1);
     juce::AudioBuffer<float> input(2, kBlock);
     for (int i = 0; i < kBlock; ++i)
@@ -80,14 +82,14 @@ inline void runEngineSecond(benchmark::State& state, const ParameterSnapshot& pa
     juce::AudioBuffer<float> buffer(2, kBlock);
     for (auto _ : state)
     {
-        for (int b = 0; b < kBlocksPerSecond; ++b)
+        for (int b = 0; b < blocksPerSecond; ++b)
         {
             buffer.makeCopyOf(input, true);
             engine.processBlock(buffer);
         }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.SetItemsProcessed(state.iterations() * kBlocksPerSecond * kBlock);
+    state.SetItemsProcessed(state.iterations() * blocksPerSecond * kBlock);
 }
 
 } // namespace velmora::bench

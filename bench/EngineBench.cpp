@@ -13,6 +13,14 @@ void BM_EngineDefaults(benchmark::State& state)
 }
 BENCHMARK(BM_EngineDefaults)->Unit(benchmark::kMillisecond);
 
+// The cost of a second of audio rises with the rate: more samples, and
+// longer reverb lines to walk.
+void BM_EngineDefaultsAtRate(benchmark::State& state)
+{
+    runEngineSecond(state, ParameterSnapshot {}, static_cast<double>(state.range(0)));
+}
+BENCHMARK(BM_EngineDefaultsAtRate)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMillisecond);
+
 // Every character stage active: full drive, full dream with hiss, derez.
 ParameterSnapshot characterAll()
 {

@@ -66,6 +66,31 @@ TEST_F(CliTest, AnAutomaticTailEndsWhereTheSoundDoes)
     EXPECT_EQ(readWav("out.wav").getNumSamples(), 24000) << "a dry render has nothing after the input";
 }
 
+// A click through the reverb rings as long at every rate: the automatic tail
+// of the same 5 ms burst lasts as long at 44.1 and 96 kHz as at 48 kHz. (The
+// loop's modulation is off: its interpolation dulls the tail a little more at
+// lower rates, which moves the -90 dBFS end of a tail further than its decay.)
+TEST_F(CliTest, AnAutomaticTailLastsAsLongAtEveryRate)
+{
+    const auto tailSeconds = [this](double rate)
+    {
+        const auto inputFrames = static_cast<size_t>(2.0 * rate);
+        std::vector<float> click(inputFrames, 0.0f);
+        for (size_t i = 0; i < static_cast<size_t>(0.005 * rate); ++i)
+            click[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 1000.0 * double(i) / rate));
+        const auto name = "click" + std::to_string(static_cast<int>(rate)) + ".wav";
+        writeWav(name, { click, click }, rate);
+        const auto result = run({ "render", "--overwrite", path(name), path("out.wav"), "--set", "mix=1", "--set",
+                                  "mod_depth=0", "--set", "drive=0", "--set", "dream=0", "--quiet" });
+        EXPECT_EQ(result.status, 0) << result.err;
+        return static_cast<double>(readWav("out.wav").getNumSamples() - static_cast<int>(inputFrames)) / rate;
+    };
+    const double reference = tailSeconds(48000.0);
+    ASSERT_GT(reference, 1.0);
+    for (const double rate : { 44100.0, 96000.0 })
+        EXPECT_NEAR(tailSeconds(rate) / reference, 1.0, 0.05) << rate << " Hz against " << reference << " s at 48 kHz";
+}
+
 TEST_F(CliTest, AMonoFileIsRenderedToStereo)
 {
     writeWav("mono.wav", { impulseAt(9600, 100, 0.5f) }, 44100.0);

@@ -7,7 +7,7 @@ namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
-// Bin k's centre frequency turns its phase by k * pi/2 over one hop.
+// Bin k's centre frequency turns its phase by k * pi/4 over one hop.
 constexpr float kHopAdvancePerBin =
     kTwoPi * static_cast<float>(SpectralPitchShifter::kHopSize) / static_cast<float>(SpectralPitchShifter::kFrameSize);
 constexpr int kRingMask = SpectralPitchShifter::kOutputRingSize - 1;
@@ -148,7 +148,7 @@ void SpectralPitchShifter::processFFTFrame() noexcept
 void SpectralPitchShifter::synthesisBins(const float* binMagnitude, const float* binAdvance, float* sumPhase,
                                          Complex* bins) noexcept
 {
-    const float spin = 0.001f * phaseSpin;
+    const float spin = kSpinPerFrame * phaseSpin;
     for (int j = 0; j < kNumBins; ++j)
     {
         // Kept within one turn: an accumulator left to grow loses the

@@ -16,11 +16,19 @@ class SpectralPitchShifter
 public:
     static constexpr int kFftOrder = 12;
     static constexpr int kFrameSize = 1 << kFftOrder; // 4096
-    static constexpr int kHopSize = kFrameSize / 4;   // overlap 4
+    // Overlap 8: at a hop of a quarter frame the octave-up layer flutters at
+    // the hop rate (a spectrum of even bins only repeats every half frame, and
+    // no overlap-add of those at a quarter frame is flat), and the octave-down
+    // layer's phase unwrapping fails 2.5 bins from a partial, leaving a tone
+    // at half the hop rate above it. An eighth of a frame removes both.
+    static constexpr int kHopSize = kFrameSize / 8;
     static constexpr int kNumBins = kFrameSize / 2 + 1;
     static constexpr int kOutputRingSize = 2 * kFrameSize;
-    // Overlap-add of a squared Hann window at a hop of a quarter frame sums to 1.5.
-    static constexpr float kOverlapGain = 0.6666667f;
+    // Overlap-add of a squared Hann window at a hop of an eighth of a frame sums to 3.
+    static constexpr float kOverlapGain = 0.33333334f;
+    // The synthesis phases turn by kSpinPerFrame * phaseSpin radians a frame:
+    // with twice the frames of a quarter-frame hop, half as far.
+    static constexpr float kSpinPerFrame = 0.0005f;
 
     SpectralPitchShifter();
 
@@ -76,7 +84,7 @@ public:
     int hopCounter = kHopSize;
     float gainUp = 0.0f;
     float gainDown = 0.0f;
-    float phaseSpin = 0.0f; // each frame turns every synthesis phase by 0.001 * phaseSpin radians
+    float phaseSpin = 0.0f; // each frame turns every synthesis phase by kSpinPerFrame * phaseSpin radians
     double sampleRate = 44100.0;
 
     // Maps a phase to [-pi, pi] by whole turns, rounding half turns away from

@@ -171,6 +171,54 @@ INSTANTIATE_TEST_SUITE_P(Sines, AboveAQuarterOfTheRate, testing::Values(12500.0,
 
 // One analysis feeds both layers; the output is their sum, each weighted by
 // its own gain.
+// The frame lasts about as long at every rate (the power of two nearest to
+// 85 ms), so the layers' latency and frequency resolution do not move with
+// the rate; at 48 kHz it is 4096 samples.
+TEST(SpectralPitchShifter, FrameLastsAboutAsLongAtEveryRate)
+{
+    const struct
+    {
+        double rate;
+        int order;
+    } cases[] = { { 8000.0, 9 },   { 22050.0, 11 },  { 44100.0, 12 },  { 48000.0, 12 },
+                  { 96000.0, 13 }, { 192000.0, 14 }, { 384000.0, 15 }, { 0.0, 12 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(SpectralPitchShifter::frameOrderFor(c.rate), c.order);
+        if (c.rate >= 22050.0)
+        {
+            SpectralPitchShifter shifter;
+            shifter.prepare(c.rate);
+            EXPECT_EQ(shifter.frameSize, 1 << c.order);
+            EXPECT_EQ(shifter.hopSize, shifter.frameSize / 8);
+            const double seconds = shifter.frameSize / c.rate;
+            EXPECT_GT(seconds, 0.064);
+            EXPECT_LT(seconds, 0.094);
+        }
+    }
+}
+
+// At 96 kHz a sine still moves by an octave, and arrives after the same time.
+TEST(SpectralPitchShifter, MovesByAnOctaveAt96kHz)
+{
+    constexpr double rate = 96000.0;
+    SpectralPitchShifter shifter;
+    shifter.prepare(rate);
+    shifter.gainUp = 1.0f;
+    std::vector<double> out(static_cast<size_t>(rate));
+    size_t firstSound = out.size();
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        out[i] = shifter.processSample(0.5 * std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / rate));
+        if (firstSound == out.size() && out[i] != 0.0)
+            firstSound = i;
+    }
+    EXPECT_EQ(firstSound, static_cast<size_t>(shifter.hopSize));
+    EXPECT_NEAR(peakFrequency(out, out.size() / 2, rate), 2000.0, 3.0);
+    EXPECT_GT(energyShareNear(out, out.size() / 2, rate, 2000.0, 40.0), 0.95);
+}
+
 TEST(SpectralPitchShifter, WeighsEachLayerByItsGain)
 {
     const auto input = noiseSignal(5 * kFrame);

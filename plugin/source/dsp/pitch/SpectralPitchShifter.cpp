@@ -7,14 +7,22 @@ namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
-// Bin k's centre frequency turns its phase by k * pi/4 over one hop.
+// Bin k's centre frequency turns its phase by k * pi/4 over one hop, at any
+// frame size: the hop is always an eighth of the frame.
 constexpr float kHopAdvancePerBin =
     kTwoPi * static_cast<float>(SpectralPitchShifter::kHopSize) / static_cast<float>(SpectralPitchShifter::kFrameSize);
-constexpr int kRingMask = SpectralPitchShifter::kOutputRingSize - 1;
-constexpr int kInputMask = SpectralPitchShifter::kFrameSize - 1;
 } // namespace
 
 SpectralPitchShifter::SpectralPitchShifter() = default;
+SpectralPitchShifter::~SpectralPitchShifter() = default;
+
+int SpectralPitchShifter::frameOrderFor(double rate)
+{
+    if (!(rate > 0.0))
+        return kFftOrder;
+    const auto order = kFftOrder + static_cast<int>(std::lround(std::log2(rate / 48000.0)));
+    return std::clamp(order, 9, 15);
+}
 
 float SpectralPitchShifter::wrapPhase(float phase) noexcept
 {
@@ -27,23 +35,33 @@ float SpectralPitchShifter::wrapPhase(float phase) noexcept
 void SpectralPitchShifter::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    const int order = frameOrderFor(sampleRate);
+    frameSize = 1 << order;
+    hopSize = frameSize / (kFrameSize / kHopSize);
+    numBins = frameSize / 2 + 1;
+    if (fft == nullptr || fft->getSize() != frameSize)
+        fft = std::make_unique<juce::dsp::FFT>(order);
 
-    inputRing.assign(kFrameSize, 0.0);
-    outUp.assign(kOutputRingSize, 0.0);
-    outDown.assign(kOutputRingSize, 0.0);
+    const auto frame = static_cast<size_t>(frameSize);
+    const auto bins = static_cast<size_t>(numBins);
+    inputRing.assign(frame, 0.0);
+    outUp.assign(2 * frame, 0.0);
+    outDown.assign(2 * frame, 0.0);
 
-    window.resize(kFrameSize);
+    window.resize(frame);
     for (size_t i = 0; i < window.size(); ++i)
-        window[i] = static_cast<float>(
-            0.5 * (1.0 - std::cos(2.0 * juce::MathConstants<double>::pi * static_cast<double>(i) / kFrameSize)));
+        window[i] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * juce::MathConstants<double>::pi *
+                                                             static_cast<double>(i) / static_cast<double>(frame))));
 
-    for (auto* bins : { &lastPhase, &sumPhaseUp, &sumPhaseDown, &magnitude, &advance, &magnitudeUp, &advanceUp,
-                        &magnitudeDown, &advanceDown })
-        bins->assign(kNumBins, 0.0f);
-    timeDomain.assign(kFrameSize, Complex {});
-    spectrum.assign(kFrameSize, Complex {});
-    binsUp.assign(kNumBins, Complex {});
-    binsDown.assign(kNumBins, Complex {});
+    for (auto* v : { &lastPhase, &sumPhaseUp, &sumPhaseDown, &nextPhase, &magnitude, &advance })
+        v->assign(bins, 0.0f);
+    peaks.assign(bins, 0);
+    regionEnds.assign(bins, 0);
+    peakCount = 0;
+    timeDomain.assign(frame, Complex {});
+    spectrum.assign(frame, Complex {});
+    binsUp.assign(bins, Complex {});
+    binsDown.assign(bins, Complex {});
 
     clear();
 }
@@ -56,7 +74,7 @@ void SpectralPitchShifter::clear() noexcept
         std::fill(bins->begin(), bins->end(), 0.0f);
     inputWritePos = 0;
     outputReadPos = 0;
-    hopCounter = kHopSize;
+    hopCounter = hopSize;
 }
 
 // The transforms are juce::dsp::FFT's complex ones: FFTW's real-only
@@ -66,17 +84,22 @@ void SpectralPitchShifter::clear() noexcept
 // and imaginary parts.
 void SpectralPitchShifter::processFFTFrame() noexcept
 {
+    if (fft == nullptr)
+        return;
+    const int inputMask = frameSize - 1;
+    const int ringMask = 2 * frameSize - 1;
+
     // Analysis, oldest sample first.
-    for (int i = 0; i < kFrameSize; ++i)
+    for (int i = 0; i < frameSize; ++i)
         timeDomain[static_cast<size_t>(i)] = { static_cast<float>(
-                                                   inputRing[static_cast<size_t>((inputWritePos + i) & kInputMask)]) *
+                                                   inputRing[static_cast<size_t>((inputWritePos + i) & inputMask)]) *
                                                    window[static_cast<size_t>(i)],
                                                0.0f };
-    fft.perform(timeDomain.data(), spectrum.data(), false);
+    fft->perform(timeDomain.data(), spectrum.data(), false);
 
     // Each bin's true phase advance over the hop: its centre's advance plus
     // the deviation measured from the previous frame, taken the short way round.
-    for (int k = 0; k < kNumBins; ++k)
+    for (int k = 0; k < numBins; ++k)
     {
         const auto b = static_cast<size_t>(k);
         const float re = spectrum[b].real();
@@ -89,42 +112,17 @@ void SpectralPitchShifter::processFFTFrame() noexcept
         advance[b] = centreAdvance + deviation;
     }
 
-    // Octave up: bin k moves to 2k turning twice as fast; the upper half of
-    // the analysis has nowhere to go and odd target bins stay silent.
-    std::fill(magnitudeUp.begin(), magnitudeUp.end(), 0.0f);
-    std::fill(advanceUp.begin(), advanceUp.end(), 0.0f);
-    for (size_t k = 0; k < kFrameSize / 4; ++k)
-    {
-        magnitudeUp[2 * k] = magnitude[k];
-        advanceUp[2 * k] = 2.0f * advance[k];
-    }
+    findPeakRegions();
 
-    // Octave down: even bins fold onto half their index at half the advance;
-    // odd bins share their magnitude between the two neighbours.
-    std::fill(magnitudeDown.begin(), magnitudeDown.end(), 0.0f);
-    std::fill(advanceDown.begin(), advanceDown.end(), 0.0f);
-    for (size_t k = 0; k < static_cast<size_t>(kNumBins); ++k)
-    {
-        if (k % 2 == 0)
-        {
-            magnitudeDown[k / 2] += magnitude[k];
-            advanceDown[k / 2] = 0.5f * advance[k];
-        }
-        else
-        {
-            magnitudeDown[(k - 1) / 2] += 0.5f * magnitude[k];
-            magnitudeDown[(k + 1) / 2] += 0.5f * magnitude[k];
-        }
-    }
-
-    synthesisBins(magnitudeUp.data(), advanceUp.data(), sumPhaseUp.data(), binsUp.data());
-    synthesisBins(magnitudeDown.data(), advanceDown.data(), sumPhaseDown.data(), binsDown.data());
+    // Octave up: partials from a quarter of the rate on have no place.
+    shiftRegions(2.0f, frameSize / 4, sumPhaseUp, binsUp.data());
+    shiftRegions(0.5f, numBins, sumPhaseDown, binsDown.data());
 
     // Both half spectra, each extended to the conjugate-symmetric spectrum of
     // a real signal, as up + i * down. The DC and Nyquist bins of a real
     // signal are real: their imaginary parts are left out, as a real-only
     // inverse transform leaves them out.
-    constexpr size_t nyquist = kNumBins - 1;
+    const auto nyquist = static_cast<size_t>(numBins - 1);
     spectrum[0] = { binsUp[0].real(), binsDown[0].real() };
     spectrum[nyquist] = { binsUp[nyquist].real(), binsDown[nyquist].real() };
     for (size_t j = 1; j < nyquist; ++j)
@@ -132,29 +130,85 @@ void SpectralPitchShifter::processFFTFrame() noexcept
         const Complex u = binsUp[j];
         const Complex d = binsDown[j];
         spectrum[j] = { u.real() - d.imag(), u.imag() + d.real() };
-        spectrum[kFrameSize - j] = { u.real() + d.imag(), d.real() - u.imag() };
+        spectrum[static_cast<size_t>(frameSize) - j] = { u.real() + d.imag(), d.real() - u.imag() };
     }
-    fft.perform(spectrum.data(), timeDomain.data(), true);
+    fft->perform(spectrum.data(), timeDomain.data(), true);
 
-    for (int i = 0; i < kFrameSize; ++i)
+    for (int i = 0; i < frameSize; ++i)
     {
         const auto t = static_cast<size_t>(i);
-        const auto r = static_cast<size_t>((outputReadPos + i) & kRingMask);
-        outUp[r] += static_cast<double>(timeDomain[t].real() * window[t] * kOverlapGain);
-        outDown[r] += static_cast<double>(timeDomain[t].imag() * window[t] * kOverlapGain);
+        const auto r = static_cast<size_t>((outputReadPos + i) & ringMask);
+        outUp[r] += static_cast<double>(timeDomain[t].real() * window[t] * (kOverlapGain * kUpLevel));
+        outDown[r] += static_cast<double>(timeDomain[t].imag() * window[t] * (kOverlapGain * kDownLevel));
     }
 }
 
-void SpectralPitchShifter::synthesisBins(const float* binMagnitude, const float* binAdvance, float* sumPhase,
-                                         Complex* bins) noexcept
+// Every local maximum of the magnitude is a partial's peak; it owns the bins
+// from the trough after the previous peak to the trough before the next.
+void SpectralPitchShifter::findPeakRegions() noexcept
 {
-    const float spin = kSpinPerFrame * phaseSpin;
-    for (int j = 0; j < kNumBins; ++j)
+    peakCount = 0;
+    for (int k = 0; k < numBins; ++k)
     {
-        // Kept within one turn: an accumulator left to grow loses the
-        // fraction of a turn that matters within minutes at high bins.
-        sumPhase[j] = wrapPhase(sumPhase[j] + (binAdvance[j] + spin));
-        const float m = binMagnitude[j];
-        bins[j] = m != 0.0f ? Complex { m * std::cos(sumPhase[j]), m * std::sin(sumPhase[j]) } : Complex {};
+        const float m = magnitude[static_cast<size_t>(k)];
+        if ((k == 0 || m > magnitude[static_cast<size_t>(k - 1)]) &&
+            (k + 1 == numBins || m >= magnitude[static_cast<size_t>(k + 1)]))
+            peaks[static_cast<size_t>(peakCount++)] = k;
     }
+    for (int i = 0; i < peakCount; ++i)
+    {
+        int end = numBins - 1;
+        if (i + 1 < peakCount)
+        {
+            end = peaks[static_cast<size_t>(i)] + 1;
+            for (int k = end + 1; k < peaks[static_cast<size_t>(i + 1)]; ++k)
+                if (magnitude[static_cast<size_t>(k)] < magnitude[static_cast<size_t>(end)])
+                    end = k;
+            end = std::min(end, peaks[static_cast<size_t>(i + 1)] - 1);
+        }
+        regionEnds[static_cast<size_t>(i)] = end;
+    }
+}
+
+// Moves each partial's whole region, its peak and the bins around it, by the
+// whole number of bins nearest to where the partial belongs, and turns the
+// peak at `ratio` times its measured advance; the other bins keep their
+// phases relative to the peak. A partial's lobe keeps its shape, so each
+// frame holds a clean windowed sine and the frames add up without flutter;
+// the peak's advance puts the sine at exactly `ratio` times its frequency.
+// Peaks at or above `peakLimit` are dropped.
+void SpectralPitchShifter::shiftRegions(float ratio, int peakLimit, std::vector<float>& sumPhase,
+                                        Complex* bins) noexcept
+{
+    std::fill(bins, bins + numBins, Complex {});
+    // Bins no region lands on this frame keep their phase (within one turn)
+    // for a partial that arrives there later.
+    std::transform(sumPhase.begin(), sumPhase.end(), nextPhase.begin(), wrapPhase);
+    const float spin = kSpinPerFrame * phaseSpin;
+    int start = 0;
+    for (int i = 0; i < peakCount; ++i)
+    {
+        const int peak = peaks[static_cast<size_t>(i)];
+        const int end = regionEnds[static_cast<size_t>(i)];
+        if (peak >= peakLimit)
+            break;
+        const float peakAdvance = advance[static_cast<size_t>(peak)];
+        const int shift = static_cast<int>(std::lround((ratio - 1.0f) * peakAdvance / kHopAdvancePerBin));
+        const int target = std::clamp(peak + shift, 0, numBins - 1);
+        const float peakPhase = wrapPhase(sumPhase[static_cast<size_t>(target)] + (ratio * peakAdvance + spin));
+        const float peakAnalysisPhase = lastPhase[static_cast<size_t>(peak)];
+        for (int k = start; k <= end; ++k)
+        {
+            const int j = k + shift;
+            if (j < 0 || j >= numBins)
+                continue;
+            const auto b = static_cast<size_t>(k);
+            const float phase = wrapPhase(peakPhase + (lastPhase[b] - peakAnalysisPhase));
+            const float m = magnitude[b];
+            bins[j] += Complex { m * std::cos(phase), m * std::sin(phase) };
+            nextPhase[static_cast<size_t>(j)] = phase;
+        }
+        start = end + 1;
+    }
+    std::swap(sumPhase, nextPhase);
 }

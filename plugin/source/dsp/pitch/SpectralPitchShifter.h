@@ -2,41 +2,52 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <memory>
 #include <vector>
 
 // One channel of octave shifting: a phase vocoder that analyses overlapping
-// 4096-sample frames and resynthesises each frame twice, every partial moved
-// up an octave and moved down an octave. The owner sets the two gains and
-// drives it one sample at a time; the output lags the input by one frame.
+// frames (4096 samples at 48 kHz, about 85 ms at any rate) and resynthesises
+// each frame twice, every partial moved up an octave and moved down an
+// octave. The owner sets the two gains and drives it one sample at a time;
+// the output lags the input by one frame.
 //
 // Partials above a quarter of the sample rate have no place an octave up and
 // are dropped from that layer.
 class SpectralPitchShifter
 {
 public:
+    // The frame at 48 kHz. At other rates the frame is the power of two
+    // nearest to the same time (see frameOrderFor); everything below scales
+    // with it.
     static constexpr int kFftOrder = 12;
     static constexpr int kFrameSize = 1 << kFftOrder; // 4096
-    // Overlap 8: at a hop of a quarter frame the octave-up layer flutters at
-    // the hop rate (a spectrum of even bins only repeats every half frame, and
-    // no overlap-add of those at a quarter frame is flat), and the octave-down
-    // layer's phase unwrapping fails 2.5 bins from a partial, leaving a tone
-    // at half the hop rate above it. An eighth of a frame removes both.
+    // Overlap 8: each partial's region is moved whole (see shiftRegions), and
+    // at an eighth of a frame the frames of a moved sine add up flat.
     static constexpr int kHopSize = kFrameSize / 8;
     static constexpr int kNumBins = kFrameSize / 2 + 1;
     static constexpr int kOutputRingSize = 2 * kFrameSize;
     // Overlap-add of a squared Hann window at a hop of an eighth of a frame sums to 3.
     static constexpr float kOverlapGain = 0.33333334f;
-    // The synthesis phases turn by kSpinPerFrame * phaseSpin radians a frame:
-    // with twice the frames of a quarter-frame hop, half as far.
+    // The synthesis phases turn by kSpinPerFrame * phaseSpin radians a frame
+    // (0.001 per quarter-frame hop: the same turn per second).
     static constexpr float kSpinPerFrame = 0.0005f;
+    // A moved sine comes out at about its own level; the layers were voiced
+    // lower (up) and higher (down) than that, and keep those levels.
+    static constexpr float kUpLevel = 0.62f;
+    static constexpr float kDownLevel = 1.19f;
 
     SpectralPitchShifter();
+    ~SpectralPitchShifter();
 
-    // Stores the rate, sizes the rings and work arrays, fills the window and
-    // clears. Allocates: never call it on the audio thread.
+    // The frame's order at a rate: 12 + log2(rate / 48 kHz) rounded, within
+    // 9..15 (512 to 32768 samples).
+    static int frameOrderFor(double sampleRate);
+
+    // Stores the rate, plans the transform, sizes the rings and work arrays,
+    // fills the window and clears. Allocates: never call it on the audio thread.
     void prepare(double newSampleRate);
 
-    // Silence and a fresh hop: the next frame runs kHopSize samples from now.
+    // Silence and a fresh hop: the next frame runs hopSize samples from now.
     // The gains and the phase spin are kept.
     void clear() noexcept;
 
@@ -45,19 +56,19 @@ public:
     double processSample(double x) noexcept
     {
         inputRing[static_cast<size_t>(inputWritePos)] = x;
-        inputWritePos = (inputWritePos + 1) & (kFrameSize - 1);
+        inputWritePos = (inputWritePos + 1) & (frameSize - 1);
 
         if (hopCounter-- <= 1)
         {
             processFFTFrame();
-            hopCounter = kHopSize;
+            hopCounter = hopSize;
         }
 
         const auto r = static_cast<size_t>(outputReadPos);
         const double y = static_cast<double>(gainDown) * outDown[r] + static_cast<double>(gainUp) * outUp[r];
         outDown[r] = 0.0;
         outUp[r] = 0.0;
-        outputReadPos = (outputReadPos + 1) & (kOutputRingSize - 1);
+        outputReadPos = (outputReadPos + 1) & (2 * frameSize - 1);
         return y;
     }
 
@@ -67,18 +78,23 @@ public:
             output[i] = processSample(input[i]);
     }
 
-    // Analysis of the last kFrameSize inputs and both resyntheses, added into
+    // Analysis of the last frameSize inputs and both resyntheses, added into
     // the output rings from the current read position on.
     void processFFTFrame() noexcept;
 
-    juce::dsp::FFT fft { kFftOrder };
-    std::vector<double> inputRing;   // kFrameSize; inputWritePos is also the oldest sample
-    std::vector<double> outUp;       // kOutputRingSize overlap-add ring, octave up
-    std::vector<double> outDown;     // kOutputRingSize overlap-add ring, octave down
+    // The frame at the prepared rate; kFrameSize and friends until then.
+    int frameSize = kFrameSize;
+    int hopSize = kHopSize;
+    int numBins = kNumBins;
+
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<double> inputRing;   // frameSize; inputWritePos is also the oldest sample
+    std::vector<double> outUp;       // 2 * frameSize overlap-add ring, octave up
+    std::vector<double> outDown;     // 2 * frameSize overlap-add ring, octave down
     std::vector<float> window;       // periodic Hann, analysis and synthesis
-    std::vector<float> lastPhase;    // kNumBins analysis phases of the previous frame
-    std::vector<float> sumPhaseUp;   // kNumBins running synthesis phases, octave up
-    std::vector<float> sumPhaseDown; // kNumBins running synthesis phases, octave down
+    std::vector<float> lastPhase;    // numBins analysis phases of the previous frame
+    std::vector<float> sumPhaseUp;   // numBins running synthesis phases, octave up
+    std::vector<float> sumPhaseDown; // numBins running synthesis phases, octave down
     int inputWritePos = 0;
     int outputReadPos = 0;
     int hopCounter = kHopSize;
@@ -96,12 +112,14 @@ private:
 
     // A frame's work arrays, sized at prepare: a frame allocates nothing and
     // keeps its ~140 KB off the audio thread's stack.
-    std::vector<Complex> timeDomain; // kFrameSize
-    std::vector<Complex> spectrum;   // kFrameSize
+    std::vector<Complex> timeDomain; // frameSize
+    std::vector<Complex> spectrum;   // frameSize
     std::vector<float> magnitude, advance;
-    std::vector<float> magnitudeUp, advanceUp;
-    std::vector<float> magnitudeDown, advanceDown;
-    std::vector<Complex> binsUp, binsDown; // kNumBins
+    std::vector<float> nextPhase;       // the synthesis phases being built
+    std::vector<int> peaks, regionEnds; // the frame's partials and the last bin each owns
+    int peakCount = 0;
+    std::vector<Complex> binsUp, binsDown; // numBins
 
-    void synthesisBins(const float* binMagnitude, const float* binAdvance, float* sumPhase, Complex* bins) noexcept;
+    void findPeakRegions() noexcept;
+    void shiftRegions(float ratio, int peakLimit, std::vector<float>& sumPhase, Complex* bins) noexcept;
 };

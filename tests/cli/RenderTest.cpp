@@ -67,9 +67,8 @@ TEST_F(CliTest, AnAutomaticTailEndsWhereTheSoundDoes)
 }
 
 // A click through the reverb rings as long at every rate: the automatic tail
-// of the same 5 ms burst lasts as long at 44.1 and 96 kHz as at 48 kHz. (The
-// loop's modulation is off: its interpolation dulls the tail a little more at
-// lower rates, which moves the -90 dBFS end of a tail further than its decay.)
+// of the same 5 ms burst, at the start of the file and at the default
+// settings, lasts as long at 44.1 and 96 kHz as at 48 kHz.
 TEST_F(CliTest, AnAutomaticTailLastsAsLongAtEveryRate)
 {
     const auto tailSeconds = [this](double rate)
@@ -80,8 +79,7 @@ TEST_F(CliTest, AnAutomaticTailLastsAsLongAtEveryRate)
             click[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 1000.0 * double(i) / rate));
         const auto name = "click" + std::to_string(static_cast<int>(rate)) + ".wav";
         writeWav(name, { click, click }, rate);
-        const auto result = run({ "render", "--overwrite", path(name), path("out.wav"), "--set", "mix=1", "--set",
-                                  "mod_depth=0", "--set", "drive=0", "--set", "dream=0", "--quiet" });
+        const auto result = run({ "render", "--overwrite", path(name), path("out.wav"), "--set", "mix=1", "--quiet" });
         EXPECT_EQ(result.status, 0) << result.err;
         return static_cast<double>(readWav("out.wav").getNumSamples() - static_cast<int>(inputFrames)) / rate;
     };

@@ -43,6 +43,7 @@ class CharacterChain : public testing::Test
 protected:
     void SetUp() override
     {
+        engine.params.dream = 0.0f; // the dream stage passes the audio through
         engine.prepare(kRate, kBlock);
         engine.smoothers.drive.setCurrentAndTargetValue(0.2f);
         engine.smoothers.drive.setTargetValue(0.8f);

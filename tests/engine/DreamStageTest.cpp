@@ -26,6 +26,7 @@ struct DreamStage
     {
         engine.params.saturation = saturation;
         engine.params.hiss = hiss;
+        engine.params.dream = 0.0f; // off until a test glides it on
         engine.prepare(kRate, kBlock);
     }
 

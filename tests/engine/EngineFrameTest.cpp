@@ -75,13 +75,9 @@ struct SmootherStart
 
 // The table of start values and ramps the engine glides from after a prepare.
 const SmootherStart kStarts[] = {
-    { &EngineSmoothers::timbre, 0.5f, 0.005 },        { &EngineSmoothers::ascend, 0.0f, 0.005 },
-    { &EngineSmoothers::descend, 0.0f, 0.005 },       { &EngineSmoothers::drive, 0.0f, 0.005 },
-    { &EngineSmoothers::dream, 0.0f, 0.005 },         { &EngineSmoothers::shimmer, 0.0f, 0.005 },
-    { &EngineSmoothers::diffusion, 1.0f, 0.005 },     { &EngineSmoothers::damping, 0.5f, 0.005 },
-    { &EngineSmoothers::mod_depth, 0.0f, 0.005 },     { &EngineSmoothers::mod_rate, 0.1f, 0.005 },
-    { &EngineSmoothers::ducking_amount, 0.0f, 0.02 }, { &EngineSmoothers::wow_rate, 0.1f, 0.02 },
-    { &EngineSmoothers::wow_rnd, 1.0f, 0.02 },        { &EngineSmoothers::derez, 0.0f, 0.02 },
+    { &EngineSmoothers::timbre, 0.5f, 0.005 },  { &EngineSmoothers::ascend, 0.0f, 0.005 },
+    { &EngineSmoothers::descend, 0.0f, 0.005 }, { &EngineSmoothers::drive, 0.0f, 0.005 },
+    { &EngineSmoothers::shimmer, 0.0f, 0.005 }, { &EngineSmoothers::derez, 0.0f, 0.02 },
 };
 
 // The smoothers that start where their parameters stand, with the field that
@@ -95,6 +91,14 @@ const std::pair<EngineSmoothers::Smoothed EngineSmoothers::*, float ParameterSna
     { &EngineSmoothers::hpf_freq, &ParameterSnapshot::hpf_freq },
     { &EngineSmoothers::lpf_freq, &ParameterSnapshot::lpf_freq },
     { &EngineSmoothers::tilt_eq, &ParameterSnapshot::tilt_eq },
+    { &EngineSmoothers::dream, &ParameterSnapshot::dream },
+    { &EngineSmoothers::diffusion, &ParameterSnapshot::diffusion },
+    { &EngineSmoothers::damping, &ParameterSnapshot::damping },
+    { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth },
+    { &EngineSmoothers::mod_rate, &ParameterSnapshot::mod_rate },
+    { &EngineSmoothers::ducking_amount, &ParameterSnapshot::ducking_amount },
+    { &EngineSmoothers::wow_rate, &ParameterSnapshot::wow_rate },
+    { &EngineSmoothers::wow_rnd, &ParameterSnapshot::wow_rnd },
     { &EngineSmoothers::hiss, &ParameterSnapshot::hiss },
     { &EngineSmoothers::saturation, &ParameterSnapshot::saturation },
 };
@@ -150,6 +154,14 @@ TEST(EngineSmoothers, ThoseThatShapeTheFirstSoundStartWhereTheParametersStand)
     p.hpf_freq = 500.0f;
     p.lpf_freq = 1000.0f;
     p.tilt_eq = 6.0f;
+    p.dream = 0.6f;
+    p.diffusion = 0.2f;
+    p.damping = 0.1f;
+    p.mod_depth = 0.7f;
+    p.mod_rate = 5.0f;
+    p.ducking_amount = 0.8f;
+    p.wow_rate = 2.0f;
+    p.wow_rnd = 3.0f;
     p.hiss = 0.3f;
     p.saturation = 0.7f;
     EngineHarness h(kRate, 64, p);

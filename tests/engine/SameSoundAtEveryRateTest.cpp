@@ -127,22 +127,10 @@ Stereo burstAt(double rate, double seconds, double length)
     return s;
 }
 
-class FirstSound : public testing::TestWithParam<double>
+// The tail over 0.25..2.5 s after a 0.2 s 1 kHz burst at t = 0 against the
+// same burst 3 s later: the same pitch and level.
+void expectSameTail(double rate, const ParameterSnapshot& p)
 {
-};
-
-// A tone at the very start of a render used to come out of the tail flat: the
-// size glided up from its start value and Doppler-shifted everything in the
-// loop. Now the tail of a burst at t = 0 is that of the same burst 3 s later.
-TEST_P(FirstSound, HasTheTailOfTheSameSoundPlayedLater)
-{
-    const double rate = GetParam();
-    ParameterSnapshot p;
-    p.mix = 1.0f;
-    p.dream = 0.0f;
-    p.drive = 0.0f;
-    p.mod_depth = 0.0f;
-
     const auto tailOf = [&](double onset)
     {
         EngineHarness h(rate, 512, p);
@@ -157,6 +145,32 @@ TEST_P(FirstSound, HasTheTailOfTheSameSoundPlayedLater)
     EXPECT_NEAR(startFrequency / laterFrequency, 1.0, 0.01) << startFrequency << " Hz against " << laterFrequency;
     EXPECT_NEAR(laterFrequency, 1000.0, 10.0);
     EXPECT_NEAR(startLevel, laterLevel, 1.0);
+}
+
+class FirstSound : public testing::TestWithParam<double>
+{
+};
+
+// A tone at the very start of a render used to come out of the tail flat: the
+// size glided up from its start value and Doppler-shifted everything in the
+// loop. Now the tail of a burst at t = 0 is that of the same burst 3 s later,
+// for the reverb alone and with the default modulation and character.
+TEST_P(FirstSound, HasTheTailOfTheSameSoundPlayedLater)
+{
+    const double rate = GetParam();
+    for (const bool reverbAlone : { true, false })
+    {
+        SCOPED_TRACE(reverbAlone ? "reverb alone" : "defaults");
+        ParameterSnapshot p;
+        p.mix = 1.0f;
+        if (reverbAlone)
+        {
+            p.dream = 0.0f;
+            p.drive = 0.0f;
+            p.mod_depth = 0.0f;
+        }
+        expectSameTail(rate, p);
+    }
 }
 
 // With the output at silence, not even the first block of a bounce passes.

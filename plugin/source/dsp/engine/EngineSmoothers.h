@@ -37,14 +37,13 @@ struct EngineSmoothers
 
     // A prepare is not a change: whatever shapes the first sound of a bounce
     // starts where its parameter stands, so a burst at the very start sounds as
-    // it does later. That holds for the size and decay (a gliding size would
-    // Doppler-shift the whole tail), the gains and the mix (the first block
-    // would pass at unity or dry), the input filters and tilt (the first
-    // milliseconds would ring in the tail unfiltered), and the hiss and
-    // saturation. The others glide from their start values over 5 to 20 ms of
-    // a setting the tail hardly hears (loop damping, diffusion, modulation
-    // rate and depth, wow) or of an amount whose layer is silent for longer
-    // than the glide (the octave layers' frame delay).
+    // it does later. A gliding size would Doppler-shift the whole tail; the
+    // gains and the mix would pass the first block at unity or dry; the input
+    // filters and tilt would let the first milliseconds ring unfiltered; a
+    // first block at other loop settings, or with the dream stage fading in
+    // from dry, changes how the whole tail decays. Only the octave layers
+    // (silent for longer than their glide), drive, derez and timbre still
+    // glide in from their start values.
     static constexpr std::array<Spec, 24> kSpecs { {
         { &EngineSmoothers::mix, &ParameterSnapshot::mix, 0.08f, true, 0.005, Advance::PerSample },
         { &EngineSmoothers::expanse, &ParameterSnapshot::expanse, 3.2f, true, 0.020, Advance::AtBlockEnd },
@@ -53,23 +52,23 @@ struct EngineSmoothers
         { &EngineSmoothers::ascend, &ParameterSnapshot::ascend, 0.0f, false, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::descend, &ParameterSnapshot::descend, 0.0f, false, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::drive, &ParameterSnapshot::drive, 0.0f, false, 0.005, Advance::InStage },
-        { &EngineSmoothers::dream, &ParameterSnapshot::dream, 0.0f, false, 0.005, Advance::InStage },
+        { &EngineSmoothers::dream, &ParameterSnapshot::dream, 0.0f, true, 0.005, Advance::InStage },
         { &EngineSmoothers::shimmer, &ParameterSnapshot::shimmer, 0.0f, false, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::input_gain, &ParameterSnapshot::input_gain, 0.909f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::output_gain, &ParameterSnapshot::output_gain, 0.909f, true, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::diffusion, &ParameterSnapshot::diffusion, 1.0f, false, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::damping, &ParameterSnapshot::damping, 0.5f, false, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth, 0.0f, false, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::mod_rate, &ParameterSnapshot::mod_rate, 0.1f, false, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::diffusion, &ParameterSnapshot::diffusion, 1.0f, true, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::damping, &ParameterSnapshot::damping, 0.5f, true, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth, 0.0f, true, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::mod_rate, &ParameterSnapshot::mod_rate, 0.1f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::hpf_freq, &ParameterSnapshot::hpf_freq, 20.0f, true, 0.010, Advance::AtBlockEnd },
         { &EngineSmoothers::lpf_freq, &ParameterSnapshot::lpf_freq, 20000.0f, true, 0.010, Advance::AtBlockEnd },
-        { &EngineSmoothers::ducking_amount, &ParameterSnapshot::ducking_amount, 0.0f, false, 0.020,
+        { &EngineSmoothers::ducking_amount, &ParameterSnapshot::ducking_amount, 0.0f, true, 0.020,
           Advance::AtBlockEnd },
         { &EngineSmoothers::tilt_eq, &ParameterSnapshot::tilt_eq, 0.0f, true, 0.010, Advance::AtBlockEnd },
         { &EngineSmoothers::hiss, &ParameterSnapshot::hiss, 0.0f, true, 0.020, Advance::InStage },
         { &EngineSmoothers::saturation, &ParameterSnapshot::saturation, 0.0f, true, 0.020, Advance::InStage },
-        { &EngineSmoothers::wow_rate, &ParameterSnapshot::wow_rate, 0.1f, false, 0.020, Advance::AtBlockEnd },
-        { &EngineSmoothers::wow_rnd, &ParameterSnapshot::wow_rnd, 1.0f, false, 0.020, Advance::AtBlockEnd },
+        { &EngineSmoothers::wow_rate, &ParameterSnapshot::wow_rate, 0.1f, true, 0.020, Advance::AtBlockEnd },
+        { &EngineSmoothers::wow_rnd, &ParameterSnapshot::wow_rnd, 1.0f, true, 0.020, Advance::AtBlockEnd },
         { &EngineSmoothers::derez, &ParameterSnapshot::derez, 0.0f, false, 0.020, Advance::InStage },
     } };
 

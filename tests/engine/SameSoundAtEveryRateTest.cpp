@@ -189,4 +189,54 @@ TEST_P(FirstSound, IsSilentWhenTheOutputIsOff)
 INSTANTIATE_TEST_SUITE_P(Rates, FirstSound, testing::Values(44100.0, 48000.0, 96000.0),
                          [](const auto& testInfo) { return std::to_string(static_cast<int>(testInfo.param)) + "Hz"; });
 
+// ---- at every block size --------------------------------------------------------
+
+// The octave-up layer goes back into the reverb one block later, so that
+// loop's period, and how fast the shimmer climbs, would follow the host's
+// block size; long blocks are taken in chunks of 512 samples (at 48 kHz), so
+// longer host blocks sound exactly as blocks of 512 do, and short ones alike.
+TEST(EveryBlockSize, ClimbsTheShimmerAtTheSamePace)
+{
+    ParameterSnapshot p;
+    p.mix = 1.0f;
+    p.ascend = 1.0f;
+    p.shimmer = 0.9f;
+    constexpr double rate = 48000.0;
+    auto input = velmora::test::noise(static_cast<size_t>(3.0 * rate), 0.3f);
+    for (size_t i = static_cast<size_t>(0.3 * rate); i < input.size(); ++i)
+        input.left[i] = input.right[i] = 0.0f;
+
+    const auto render = [&](int block) { return EngineHarness(rate, block, p).run(input); };
+    const auto reference = render(512);
+    for (const int block : { 1024, 4096 })
+    {
+        const auto out = render(block);
+        EXPECT_EQ(out.left, reference.left) << block;
+        EXPECT_EQ(out.right, reference.right) << block;
+    }
+    for (const int block : { 64, 100 })
+    {
+        const auto out = render(block);
+        for (double from = 0.5; from < 3.0; from += 0.5)
+        {
+            const auto a = static_cast<size_t>(from * rate), b = static_cast<size_t>((from + 0.5) * rate);
+            EXPECT_NEAR(20.0 *
+                            std::log10(velmora::test::rms(out.left, a, b) / velmora::test::rms(reference.left, a, b)),
+                        0.0, 1.0)
+                << "blocks of " << block << " from " << from << " s";
+        }
+    }
+}
+
+TEST(EveryBlockSize, ChunksLastAbout10msAtEveryRate)
+{
+    const struct
+    {
+        double rate;
+        int chunk;
+    } cases[] = { { 22050.0, 256 }, { 44100.0, 512 }, { 48000.0, 512 }, { 96000.0, 1024 }, { 192000.0, 2048 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(VelmoraEngine::chunkSizeForRate(c.rate), c.chunk) << c.rate;
+}
+
 } // namespace

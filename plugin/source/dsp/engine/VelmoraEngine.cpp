@@ -18,6 +18,7 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     maxBlockSize = std::max(0, maximumBlockSize);
+    chunkSize = chunkSizeForRate(sampleRate);
 
     prepareReverb();
     prepareFilters();
@@ -57,6 +58,14 @@ VelmoraEngine::Route VelmoraEngine::requestedRoute() const
     return { params.shimmer_path, params.char_pos, params.char_order };
 }
 
+int VelmoraEngine::chunkSizeForRate(double rate)
+{
+    if (!(rate > 0.0))
+        return 512;
+    const auto order = std::lround(std::log2(512.0 * rate / 48000.0));
+    return 1 << std::clamp(static_cast<int>(order), 0, 13);
+}
+
 void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
@@ -65,6 +74,18 @@ void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
 
     const juce::ScopedNoDenormals noDenormals;
 
+    // A long host block is taken in chunks of about 10.7 ms, so that
+    // everything the engine steps once per block (the shimmer's way back into
+    // the reverb, settings read at a block's start) keeps its timing however
+    // large the host's blocks are.
+    float* const left = buffer.getWritePointer(0);
+    float* const right = buffer.getWritePointer(1);
+    for (int start = 0; start < n; start += chunkSize)
+        processChunk(left + start, right + start, std::min(chunkSize, n - start));
+}
+
+void VelmoraEngine::processChunk(float* left, float* right, int n)
+{
     smoothers.setTargets(params);
     routing.latch(requestedRoute(), n);
     const Route route = routing.active();
@@ -77,7 +98,7 @@ void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
     updateReverbSettings();
     updateTilt();
 
-    readInput(buffer, n);
+    readInput(left, right, n);
 
     if (!params.filter_path)
         applyFilterBlock(wetLeft.data(), wetRight.data(), n);
@@ -130,17 +151,14 @@ void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
         runDreamAfterMix(n);
 
     outputLimiter.process(wetLeft.data(), wetRight.data(),
-                          velmora::gainForValue(smoothers.output_gain.getCurrentValue()), buffer.getWritePointer(0),
-                          buffer.getWritePointer(1), n);
+                          velmora::gainForValue(smoothers.output_gain.getCurrentValue()), left, right, n);
 
     smoothers.advanceAtBlockEnd(n);
 }
 
-void VelmoraEngine::readInput(const juce::AudioBuffer<float>& buffer, int numSamples)
+void VelmoraEngine::readInput(const float* left, const float* right, int numSamples)
 {
     const double g = velmora::gainForValue(smoothers.input_gain.getCurrentValue());
-    const float* left = buffer.getReadPointer(0);
-    const float* right = buffer.getReadPointer(1);
 
     // A non-finite sample from the host is taken as silence: once inside the
     // reverb's feedback it would never leave. Absurdly large ones (a blown-up

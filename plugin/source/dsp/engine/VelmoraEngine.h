@@ -45,6 +45,10 @@ public:
     // channels, no samples, or more samples than prepared is left untouched.
     void processBlock(juce::AudioBuffer<float>& buffer);
 
+    // The most samples processed in one go: 512 at 48 kHz, a power of two
+    // near the same time at other rates. Longer host blocks are split.
+    static int chunkSizeForRate(double sampleRate);
+
     // The wet path's delay in samples (the ducker's lookahead).
     int getLatencySamples() const { return ducker.lookahead; }
 
@@ -55,6 +59,7 @@ public:
     // ---- frame -------------------------------------------------------------
     double sampleRate = 44100.0;
     int maxBlockSize = 0;
+    int chunkSize = 512;
     EngineSmoothers smoothers;
     RoutingLatch routing;
 
@@ -132,7 +137,8 @@ private:
     using Route = RoutingLatch::Route;
 
     Route requestedRoute() const;
-    void readInput(const juce::AudioBuffer<float>& buffer, int numSamples);
+    void processChunk(float* left, float* right, int numSamples);
+    void readInput(const float* left, const float* right, int numSamples);
     void mixDryAndWet(int numSamples);
 
     // Stage steps of the block, in the order the block runs them.

@@ -122,8 +122,7 @@ TEST_P(OctaveLayerPurity, IsASteadySineAnOctaveAway)
         SCOPED_TRACE(layer.name);
         const auto y = layerOf(c, layer.up);
 
-        fprintf(stderr, "CASE %g %g %s ripple %.3f\n", c.frequency, c.rate, layer.name,
-                envelopeRippleDb(y, layer.target, c.rate));
+        EXPECT_LT(envelopeRippleDb(y, layer.target, c.rate), 0.5);
 
         const auto s = spectrumOf(y, c.rate);
         const double total = std::accumulate(s.power.begin(), s.power.end(), 0.0);
@@ -144,12 +143,10 @@ TEST_P(OctaveLayerPurity, IsASteadySineAnOctaveAway)
         for (const double offset : artefacts)
         {
             const double dbc = 10.0 * std::log10(s.near(layer.target + offset) / atTarget);
-            fprintf(stderr, "  %+.2f Hz: %.1f dBc\n", offset, dbc);
+            EXPECT_LT(dbc, -60.0) << "component at " << offset << " Hz from the target";
         }
         const double outside = 10.0 * std::log10((total - atTarget) / total);
-        fprintf(stderr, "  outside %.1f dB rms %.4f\n", outside,
-                std::sqrt(std::inner_product(y.begin() + (long)c.rate, y.end(), y.begin() + (long)c.rate, 0.0) /
-                          (y.size() - c.rate)));
+        EXPECT_LT(outside, layer.outOfOctaveLimitDb) << "energy away from the target";
     }
 }
 

@@ -359,20 +359,4 @@ TEST(OctaveLayers, ResetClearsTheShiftersTheFeedAndTheLimiter)
 
 // After a long block, a short one's feed holds only the short block: nothing
 // of the long block waits in the feed to reach the reverb later.
-TEST(OctaveLayers, TheFeedHoldsOnlyTheLastBlock)
-{
-    ParameterSnapshot p = plainWet();
-    p.ascend = 1.0f;
-    EngineHarness h(kRate, 4096, p);
-    h.run(velmora::test::noise(5 * 4096, 0.5f));
-    auto& e = *h.engine;
-    ASSERT_GT(peakAbs(e.shimmerFeedLeft), 0.0);
-
-    juce::AudioBuffer<float> shortBlock(2, 64);
-    shortBlock.clear();
-    e.processBlock(shortBlock);
-    for (size_t i = 64; i < e.shimmerFeedLeft.size(); ++i)
-        ASSERT_EQ(e.shimmerFeedLeft[i] == 0.0 && e.shimmerFeedRight[i] == 0.0, true) << "stale feed at " << i;
-}
-
 } // namespace

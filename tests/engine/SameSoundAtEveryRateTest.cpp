@@ -107,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(RatesAndSizes, ReverbAtEveryRate,
                                  for (const double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
                                      for (const float dimension : { 0.5f, 2.0f, 5.0f })
                                          cases.push_back({ rate, dimension });
+                                 // The ends of the range, where the modulated reads'
+                                 // shift and the long taps' reach meet their limits.
+                                 for (const double rate : { 8000.0, 384000.0 })
+                                     for (const float dimension : { 0.5f, 5.0f })
+                                         cases.push_back({ rate, dimension });
                                  return cases;
                              }()),
                          [](const auto& testInfo)
@@ -191,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, FirstSound, testing::Values(44100.0, 48000.0, 96
 
 // ---- at every block size --------------------------------------------------------
 
-// The octave-up layer goes back into the reverb one block later, so that
-// loop's period, and how fast the shimmer climbs, would follow the host's
-// block size; long blocks are taken in chunks of 512 samples (at 48 kHz), so
-// longer host blocks sound exactly as blocks of 512 do, and short ones alike.
+// The octave-up layer goes back into the reverb one chunk (512 samples at
+// 48 kHz) later, whatever the host's block size, so that loop's period and how
+// fast the shimmer climbs do not follow the host: longer host blocks sound
+// exactly as blocks of 512 do, and blocks that split chunks unevenly alike.
 TEST(EveryBlockSize, ClimbsTheShimmerAtTheSamePace)
 {
     ParameterSnapshot p;
@@ -214,7 +219,7 @@ TEST(EveryBlockSize, ClimbsTheShimmerAtTheSamePace)
         EXPECT_EQ(out.left, reference.left) << block;
         EXPECT_EQ(out.right, reference.right) << block;
     }
-    for (const int block : { 64, 100 })
+    for (const int block : { 64, 100, 1000, 3000 })
     {
         const auto out = render(block);
         for (double from = 0.5; from < 3.0; from += 0.5)

@@ -169,8 +169,6 @@ TEST_P(AboveAQuarterOfTheRate, HasNoOctaveUp)
 
 INSTANTIATE_TEST_SUITE_P(Sines, AboveAQuarterOfTheRate, testing::Values(12500.0, 15000.0, 21000.0));
 
-// One analysis feeds both layers; the output is their sum, each weighted by
-// its own gain.
 // The frame lasts about as long at every rate (the power of two nearest to
 // 85 ms), so the layers' latency and frequency resolution do not move with
 // the rate; at 48 kHz it is 4096 samples.
@@ -219,6 +217,8 @@ TEST(SpectralPitchShifter, MovesByAnOctaveAt96kHz)
     EXPECT_GT(energyShareNear(out, out.size() / 2, rate, 2000.0, 40.0), 0.95);
 }
 
+// One analysis feeds both layers; the output is their sum, each weighted by
+// its own gain.
 TEST(SpectralPitchShifter, WeighsEachLayerByItsGain)
 {
     const auto input = noiseSignal(5 * kFrame);

@@ -36,6 +36,17 @@ inline double walkKick(double k, double r)
     return r == 1.0 ? k : k * std::pow(r, 1.5);
 }
 
+// The exponent of the power of two nearest to 2^orderAt48k samples at 48 kHz in
+// time at `sampleRate`, held within lowest..highest: frame and chunk sizes
+// that last about as long at every rate.
+inline int nearestOrder(double sampleRate, int orderAt48k, int lowest, int highest)
+{
+    if (!(sampleRate > 0.0))
+        return orderAt48k;
+    const auto order = orderAt48k + static_cast<int>(std::lround(std::log2(sampleRate / kRate)));
+    return order < lowest ? lowest : (order > highest ? highest : order);
+}
+
 // Scales a white noise drawn per sample so that its level per hertz stays.
 inline double whiteNoiseLevel(double r)
 {

@@ -67,7 +67,7 @@ void VelmoraEngine::applyDescendStage(float amount, int numSamples)
     }
 }
 
-// Shimmer on top of the reverb: last block's octave-up layer goes into the
+// Shimmer on top of the reverb: the octave-up layer of one chunk ago goes into the
 // reverb at the shimmer amount, without the limiter (it is also heard
 // directly). Each injected sample is still held within the feed's ceiling:
 // with a long decay the loop gain can exceed one, and unbounded it would
@@ -79,10 +79,11 @@ void VelmoraEngine::plainShimmerFeed(int numSamples)
     const double s = static_cast<double>(smoothers.shimmer.getCurrentValue());
     for (size_t i = 0; i < static_cast<size_t>(numSamples); ++i)
     {
-        wetLeft[i] += std::clamp(s * shimmerFeedLeft[i], -kShimmerFeedCeiling, kShimmerFeedCeiling);
-        wetRight[i] += std::clamp(s * shimmerFeedRight[i], -kShimmerFeedCeiling, kShimmerFeedCeiling);
-        shimmerFeedLeft[i] = 0.0;
-        shimmerFeedRight[i] = 0.0;
+        const size_t f = feedIndex(i);
+        wetLeft[i] += std::clamp(s * shimmerFeedLeft[f], -kShimmerFeedCeiling, kShimmerFeedCeiling);
+        wetRight[i] += std::clamp(s * shimmerFeedRight[f], -kShimmerFeedCeiling, kShimmerFeedCeiling);
+        shimmerFeedLeft[f] = 0.0;
+        shimmerFeedRight[f] = 0.0;
     }
 }
 
@@ -94,10 +95,11 @@ void VelmoraEngine::limitedShimmerFeed(int numSamples)
     const double k = 0.25 + 0.55 * static_cast<double>(smoothers.shimmer.getCurrentValue());
     for (size_t i = 0; i < static_cast<size_t>(numSamples); ++i)
     {
-        const double l = k * shimmerFeedLeft[i];
-        const double r = k * shimmerFeedRight[i];
-        shimmerFeedLeft[i] = 0.0;
-        shimmerFeedRight[i] = 0.0;
+        const size_t f = feedIndex(i);
+        const double l = k * shimmerFeedLeft[f];
+        const double r = k * shimmerFeedRight[f];
+        shimmerFeedLeft[f] = 0.0;
+        shimmerFeedRight[f] = 0.0;
 
         const double p = std::max(std::abs(l), std::abs(r));
         const double envCoeff = p > shimmerEnvelope ? shimmerEnvRise : shimmerEnvFall;
@@ -114,7 +116,7 @@ void VelmoraEngine::limitedShimmerFeed(int numSamples)
 
 // After the reverb. With the shimmer on top of the reverb the octave-up layer
 // is heard directly and the octave-down layer follows it here; with the
-// shimmer into the reverb the layer only fills next block's feed (the
+// shimmer into the reverb the layer only fills the feed for the next chunk (the
 // octave-down layer ran before the reverb).
 void VelmoraEngine::runAscendStage(bool shimmerIntoReverb, int numSamples)
 {
@@ -132,12 +134,12 @@ void VelmoraEngine::runAscendStage(bool shimmerIntoReverb, int numSamples)
         ascendLeft.process(wetLeft.data(), pitchLeft.data(), numSamples);
         ascendRight.process(wetRight.data(), pitchRight.data(), numSamples);
 
-        // The feed holds this block only: after a longer block its tail would
-        // otherwise wait there and go into the reverb blocks later.
-        std::copy_n(pitchLeft.begin(), n, shimmerFeedLeft.begin());
-        std::copy_n(pitchRight.begin(), n, shimmerFeedRight.begin());
-        std::fill(shimmerFeedLeft.begin() + static_cast<std::ptrdiff_t>(n), shimmerFeedLeft.end(), 0.0);
-        std::fill(shimmerFeedRight.begin() + static_cast<std::ptrdiff_t>(n), shimmerFeedRight.end(), 0.0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const size_t f = feedIndex(i);
+            shimmerFeedLeft[f] = pitchLeft[i];
+            shimmerFeedRight[f] = pitchRight[i];
+        }
         if (!shimmerIntoReverb)
             for (size_t i = 0; i < n; ++i)
             {

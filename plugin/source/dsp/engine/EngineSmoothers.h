@@ -7,8 +7,8 @@
 #include <array>
 
 // One linear smoother per continuous snapshot field. Each is advanced exactly
-// once per block, in one of three places: per sample in the mix loop, by the
-// stage that uses it, or at the end of the block.
+// once per chunk the engine processes, in one of three places: per sample in
+// the mix loop, by the stage that uses it, or at the end of the chunk.
 struct EngineSmoothers
 {
     using Smoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -41,9 +41,9 @@ struct EngineSmoothers
     // gains and the mix would pass the first block at unity or dry; the input
     // filters and tilt would let the first milliseconds ring unfiltered; a
     // first block at other loop settings, or with the dream stage fading in
-    // from dry, changes how the whole tail decays. Only the octave layers
-    // (silent for longer than their glide), drive, derez and timbre still
-    // glide in from their start values.
+    // from dry, changes how the whole tail decays. Only the octave layers and
+    // the shimmer (silent for longer than their glide), drive, derez and
+    // timbre still glide in from their start values.
     static constexpr std::array<Spec, 24> kSpecs { {
         { &EngineSmoothers::mix, &ParameterSnapshot::mix, 0.08f, true, 0.005, Advance::PerSample },
         { &EngineSmoothers::expanse, &ParameterSnapshot::expanse, 3.2f, true, 0.020, Advance::AtBlockEnd },

@@ -1,5 +1,6 @@
 #include "engine/VelmoraEngine.h"
 
+#include "common/ReferenceRate.h"
 #include "engine/GainLaw.h"
 
 #include <algorithm>
@@ -30,9 +31,12 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
     outputLimiter.prepare(sampleRate);
 
     const auto size = static_cast<size_t>(maxBlockSize);
-    for (auto* buffer : { &inLeft, &inRight, &wetLeft, &wetRight, &pitchLeft, &pitchRight, &shimmerFeedLeft,
-                          &shimmerFeedRight, &chorusLeft, &chorusRight, &fadeWeight })
+    for (auto* buffer :
+         { &inLeft, &inRight, &wetLeft, &wetRight, &pitchLeft, &pitchRight, &chorusLeft, &chorusRight, &fadeWeight })
         buffer->assign(size, 0.0);
+    for (auto* ring : { &shimmerFeedLeft, &shimmerFeedRight })
+        ring->assign(static_cast<size_t>(chunkSize), 0.0);
+    shimmerFeedPosition = 0;
 
     smoothers.prepare(sampleRate, params);
     routing.prepare(sampleRate, requestedRoute());
@@ -50,6 +54,7 @@ void VelmoraEngine::reset()
     outputLimiter.reset();
     std::fill(shimmerFeedLeft.begin(), shimmerFeedLeft.end(), 0.0);
     std::fill(shimmerFeedRight.begin(), shimmerFeedRight.end(), 0.0);
+    shimmerFeedPosition = 0;
     routing.reset(requestedRoute());
 }
 
@@ -60,10 +65,7 @@ VelmoraEngine::Route VelmoraEngine::requestedRoute() const
 
 int VelmoraEngine::chunkSizeForRate(double rate)
 {
-    if (!(rate > 0.0))
-        return 512;
-    const auto order = std::lround(std::log2(512.0 * rate / 48000.0));
-    return 1 << std::clamp(static_cast<int>(order), 0, 13);
+    return 1 << velmora::reference_rate::nearestOrder(rate, 9, 0, 13);
 }
 
 void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
@@ -75,9 +77,8 @@ void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
     const juce::ScopedNoDenormals noDenormals;
 
     // A long host block is taken in chunks of about 10.7 ms, so that
-    // everything the engine steps once per block (the shimmer's way back into
-    // the reverb, settings read at a block's start) keeps its timing however
-    // large the host's blocks are.
+    // everything the engine steps once per chunk (settings read at a chunk's
+    // start) keeps its timing however large the host's blocks are.
     float* const left = buffer.getWritePointer(0);
     float* const right = buffer.getWritePointer(1);
     for (int start = 0; start < n; start += chunkSize)
@@ -154,6 +155,7 @@ void VelmoraEngine::processChunk(float* left, float* right, int n)
                           velmora::gainForValue(smoothers.output_gain.getCurrentValue()), left, right, n);
 
     smoothers.advanceAtBlockEnd(n);
+    shimmerFeedPosition = (shimmerFeedPosition + static_cast<size_t>(n)) % shimmerFeedLeft.size();
 }
 
 void VelmoraEngine::readInput(const float* left, const float* right, int numSamples)

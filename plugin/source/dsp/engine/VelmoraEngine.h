@@ -63,13 +63,17 @@ public:
     EngineSmoothers smoothers;
     RoutingLatch routing;
 
-    std::vector<double> inLeft, inRight;                   // gained input: the ducker's key, then the delayed dry
-    std::vector<double> wetLeft, wetRight;                 // the wet path, processed in place by every stage
-    std::vector<double> pitchLeft, pitchRight;             // the octave layers of the current block
-    std::vector<double> shimmerFeedLeft, shimmerFeedRight; // last block's octave-up layer, fed to the reverb
-    std::vector<double> chorusLeft, chorusRight;           // the reverb input's chorus copy; later scratch
-    std::vector<double> fadeWeight;                        // the routing fade's weight per sample of the mix
-    bool blockFaded = false;                               // whether any sample of this block's mix was faded
+    std::vector<double> inLeft, inRight;       // gained input: the ducker's key, then the delayed dry
+    std::vector<double> wetLeft, wetRight;     // the wet path, processed in place by every stage
+    std::vector<double> pitchLeft, pitchRight; // the octave layers of the current block
+    // The octave-up layer on its way back into the reverb: a ring one chunk
+    // long, so every pitched sample returns exactly one chunk later whatever
+    // the host's block size. Read and cleared before it is written.
+    std::vector<double> shimmerFeedLeft, shimmerFeedRight;
+    size_t shimmerFeedPosition = 0;
+    std::vector<double> chorusLeft, chorusRight; // the reverb input's chorus copy; later scratch
+    std::vector<double> fadeWeight;              // the routing fade's weight per sample of the mix
+    bool blockFaded = false;                     // whether any sample of this block's mix was faded
 
     // ---- filters and tone --------------------------------------------------
     FilterTone filterTone;
@@ -99,11 +103,16 @@ public:
     // No injected feed sample is larger than this.
     static constexpr double kShimmerFeedCeiling = 4.0;
     void applyDescendStage(float amount, int numSamples);
-    // Inject last block's octave-up layer (the shimmer feed) into wet and
-    // consume it: on top of the reverb at the shimmer amount, or into the
+    // Inject the octave-up layer of one chunk ago (the shimmer feed) into wet
+    // and consume it: on top of the reverb at the shimmer amount, or into the
     // reverb through the limiter.
     void plainShimmerFeed(int numSamples);
     void limitedShimmerFeed(int numSamples);
+    size_t feedIndex(size_t i) const
+    {
+        const size_t f = shimmerFeedPosition + i;
+        return f < shimmerFeedLeft.size() ? f : f - shimmerFeedLeft.size();
+    }
 
     // ---- dynamics ----------------------------------------------------------
     Ducker ducker;

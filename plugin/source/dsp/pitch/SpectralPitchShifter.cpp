@@ -1,5 +1,7 @@
 #include "pitch/SpectralPitchShifter.h"
 
+#include "common/ReferenceRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,10 +20,7 @@ SpectralPitchShifter::~SpectralPitchShifter() = default;
 
 int SpectralPitchShifter::frameOrderFor(double rate)
 {
-    if (!(rate > 0.0))
-        return kFftOrder;
-    const auto order = kFftOrder + static_cast<int>(std::lround(std::log2(rate / 48000.0)));
-    return std::clamp(order, 9, 15);
+    return velmora::reference_rate::nearestOrder(rate, kFftOrder, 9, 15);
 }
 
 float SpectralPitchShifter::wrapPhase(float phase) noexcept

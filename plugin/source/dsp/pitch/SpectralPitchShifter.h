@@ -6,7 +6,7 @@
 #include <vector>
 
 // One channel of octave shifting: a phase vocoder that analyses overlapping
-// frames (4096 samples at 48 kHz, about 85 ms at any rate) and resynthesises
+// frames (4096 samples at 48 kHz, 64 to 93 ms at other rates) and resynthesises
 // each frame twice, every partial moved up an octave and moved down an
 // octave. The owner sets the two gains and drives it one sample at a time;
 // the output lags the input by one frame.
@@ -25,7 +25,6 @@ public:
     // at an eighth of a frame the frames of a moved sine add up flat.
     static constexpr int kHopSize = kFrameSize / 8;
     static constexpr int kNumBins = kFrameSize / 2 + 1;
-    static constexpr int kOutputRingSize = 2 * kFrameSize;
     // Overlap-add of a squared Hann window at a hop of an eighth of a frame sums to 3.
     static constexpr float kOverlapGain = 0.33333334f;
     // The synthesis phases turn by kSpinPerFrame * phaseSpin radians a frame
@@ -111,7 +110,8 @@ private:
     using Complex = juce::dsp::Complex<float>;
 
     // A frame's work arrays, sized at prepare: a frame allocates nothing and
-    // keeps its ~140 KB off the audio thread's stack.
+    // keeps its work (about 150 KB at 48 kHz, 1.2 MB at 384 kHz) off the audio
+    // thread's stack.
     std::vector<Complex> timeDomain; // frameSize
     std::vector<Complex> spectrum;   // frameSize
     std::vector<float> magnitude, advance;

@@ -6,8 +6,9 @@
 namespace korvanedsp
 {
 
-// The first 2048 primes. The reverb's delay lengths are primes (in samples,
-// whatever the sample rate) so that no two lines share a common period.
+// The first 2048 primes. The reverb's delay lengths at 48 kHz are primes, so
+// that no two lines share a common period; other rates take the prime nearest
+// each length scaled to the rate.
 // The table is built by the compiler: every instance reads the same constant
 // data, and nothing needs filling before the first block.
 inline constexpr int kPrimeCount = 2048;

@@ -1,5 +1,7 @@
 #include "reverb/ReverbCore.h"
 
+#include "common/ReferenceRate.h"
+
 #include <algorithm>
 
 namespace korvanedsp
@@ -187,14 +189,16 @@ void _ReverbCore::initialise(double sampleRate)
     // Everything counted in samples is scaled from 48 kHz, so the decay time,
     // the echo pattern and the modulation depth last as long in seconds at
     // every rate. At 48 kHz each of these is exactly its reference value.
-    const double scale = heldRate / kReferenceRate;
+    namespace rr = velmora::reference_rate;
+    const double scale = heldRate / rr::kRate;
     timeScale = static_cast<float>(scale);
+    referenceSamples = rr::samplesPerSample(heldRate);
     longLine = std::max(kReferenceLongLine, nextPowerOfTwo(kReferenceLongLine * scale));
     shortLine = std::max(kReferenceShortLine, nextPowerOfTwo(kReferenceShortLine * scale));
     longMaxTap = std::clamp(static_cast<int>(std::lround(kReferenceLongMaxTap * scale)), 16, longLine / 2);
     shortMaxTap = std::clamp(static_cast<int>(std::lround(kReferenceShortMaxTap * scale)), 16, shortLine / 2);
     for (size_t j = 0; j < kLengths.size(); ++j)
-        lengthSmoothing[j] = static_cast<float>(std::pow(static_cast<double>(kLengths[j].smoothing), 1.0 / scale));
+        lengthSmoothing[j] = static_cast<float>(rr::decay(kLengths[j].smoothing, referenceSamples));
     ratePrimes.resize(kPrimes.size());
     for (size_t i = 0; i < kPrimes.size(); ++i)
         ratePrimes[i] = static_cast<float>(scale == 1.0 ? kPrimes[i] : nearestPrime(kPrimes[i] * scale));
@@ -256,10 +260,7 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     // The damping pole is set per sample at 48 kHz; at other rates it is
     // moved so that its cutoff stays where it is in hertz.
     const float heldDamp = clampSetting(damp, 0.0f, 1.0f);
-    const float dampCoefficient =
-        timeScale == 1.0f
-            ? heldDamp
-            : static_cast<float>(std::pow(static_cast<double>(heldDamp), 1.0 / static_cast<double>(timeScale)));
+    const auto dampCoefficient = static_cast<float>(velmora::reference_rate::decay(heldDamp, referenceSamples));
     const float dampInput = 1.0f - dampCoefficient;
 
     // The modulation amounts are held within the longest line's reach, so a

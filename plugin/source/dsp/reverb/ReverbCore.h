@@ -71,8 +71,8 @@ struct AllpassRead
 
 // A modulated read with fourth-order Lagrange interpolation, delaying by
 // modulation + 5 samples (modulation >= -3, where the taps start at the
-// newest sample); the five taps are held within maxDelay. The line's newest sample must already be written at
-// writeIndex.
+// newest sample); the five taps are held within maxDelay. The line's newest
+// sample must already be written at writeIndex.
 inline float lagrangeRead(const float* line, int mask, int writeIndex, float modulation, int maxDelay)
 {
     const float shifted = modulation + 3.500005f;
@@ -191,7 +191,6 @@ public:
     // The network is voiced at 48 kHz: there a length of P(i) samples is the
     // i-th prime, and every line, reach and glide below has these sizes. At
     // any other rate the same lengths in seconds are kept (see initialise).
-    static constexpr double kReferenceRate = 48000.0;
     static constexpr int kReferenceLongLine = 16384;
     static constexpr int kReferenceShortLine = 1024;
     static constexpr int kReferenceLongMaxTap = 8192;
@@ -253,13 +252,15 @@ public:
     float rate = 44100.0f; // the host rate, held within 1..kMaxRate
     float twoPiOverRate = 0.0f;
     float piOverRate = 0.0f;
-    float timeScale = 1.0f; // rate / 48 kHz: samples at this rate per sample at 48 kHz
+    float timeScale = 1.0f;        // rate / 48 kHz: samples at this rate per sample at 48 kHz
+    double referenceSamples = 1.0; // its inverse: samples at 48 kHz per sample at this rate
     int longLine = kReferenceLongLine, shortLine = kReferenceShortLine;
     int longMaxTap = kReferenceLongMaxTap, shortMaxTap = kReferenceShortMaxTap;
     std::array<float, kLengths.size()> lengthSmoothing {}; // kLengths' glides, per sample at this rate
     // P(i) at this rate: the prime nearest to P(i) * timeScale, so a length
-    // lasts as long in seconds as at 48 kHz and distinct lengths stay
-    // mutually prime. At 48 kHz it is the prime table itself.
+    // lasts as long in seconds as at 48 kHz and no two lengths share a factor
+    // (below 48 kHz two neighbouring primes may land on the same one). At
+    // 48 kHz it is the prime table itself.
     std::vector<float> ratePrimes;
 
     // ---- values of the current block (compute) ------------------------------------

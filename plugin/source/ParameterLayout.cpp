@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "GainTravel.h"
+#include "ParameterText.h"
 
 namespace velmora::params
 {
@@ -11,6 +12,19 @@ constexpr int kVersionHint = 1;
 juce::String toJuce(std::string_view text)
 {
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+// The page's readouts in the host; text that names no value falls back to
+// the framework's reading of its leading number.
+auto textFromValue(std::string_view id)
+{
+    return [id](float value, int) { return juce::String::fromUTF8(valueToText(id, value).c_str()); };
+}
+
+auto valueFromText(std::string_view id)
+{
+    return [id](const juce::String& text)
+    { return textToValue(id, text.toStdString()).value_or(text.getFloatValue()); };
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec)
@@ -25,14 +39,22 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
         const auto range = spec.travel == Travel::Gain
                                ? makeGainRange()
                                : juce::NormalisableRange<float>(spec.min, spec.max, spec.step, spec.skew);
-        return std::make_unique<juce::AudioParameterFloat>(
-            id, name, range, spec.defaultValue,
-            juce::AudioParameterFloatAttributes().withAutomatable(spec.automatable));
+        return std::make_unique<juce::AudioParameterFloat>(id, name, range, spec.defaultValue,
+                                                           juce::AudioParameterFloatAttributes()
+                                                               .withAutomatable(spec.automatable)
+                                                               .withStringFromValueFunction(textFromValue(spec.id))
+                                                               .withValueFromStringFunction(valueFromText(spec.id)));
     }
     case Kind::Bool:
         return std::make_unique<juce::AudioParameterBool>(
             id, name, spec.defaultValue >= 0.5f,
-            juce::AudioParameterBoolAttributes().withAutomatable(spec.automatable));
+            juce::AudioParameterBoolAttributes()
+                .withAutomatable(spec.automatable)
+                .withStringFromValueFunction(
+                    [id = spec.id](bool on, int)
+                    { return juce::String::fromUTF8(valueToText(id, on ? 1.0f : 0.0f).c_str()); })
+                .withValueFromStringFunction([id = spec.id](const juce::String& text)
+                                             { return textToValue(id, text.toStdString()).value_or(0.0f) >= 0.5f; }));
     case Kind::Choice:
     {
         juce::StringArray choices;

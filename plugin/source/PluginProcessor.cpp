@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "RoutingCode.h"
 #include "editor/VelmoraEditor.h"
+#include "presets/PresetManager.h"
 #include "state/StateCodec.h"
 
 #include <algorithm>
@@ -90,6 +91,8 @@ void VelmoraProcessor::refreshRoutingCode()
 void VelmoraProcessor::timerCallback()
 {
     refreshRoutingCode();
+    if (const int program = pendingProgram.exchange(-1); program >= 0)
+        setCurrentProgram(program);
 }
 
 void VelmoraProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -104,6 +107,7 @@ void VelmoraProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
     const int latency = engine.getLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples(latency);
+    bypass.prepare(sampleRate, latency, maximumExpectedSamplesPerBlock);
 
     analysis.prepare(sampleRate);
 }
@@ -132,6 +136,16 @@ void VelmoraProcessor::writeSnapshot()
 
 void VelmoraProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process(buffer, false);
+}
+
+void VelmoraProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process(buffer, true);
+}
+
+void VelmoraProcessor::process(juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     const juce::ScopedNoDenormals noDenormals;
     analysis.heartbeat.fetch_add(1, std::memory_order_relaxed);
 
@@ -150,8 +164,22 @@ void VelmoraProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     if (engineResetPending.exchange(false, std::memory_order_acquire))
         engine.reset();
 
+    // The bypass blends channels 0 and 1 of blocks the engine takes; any
+    // other block passes as the engine leaves it.
+    const bool blended = numSamples > 0 && buffer.getNumChannels() >= 2 && numSamples <= bypass.getMaximumBlockSize();
+    if (blended)
+        bypass.capture(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples);
+
     analysis.measureInput(buffer);
-    engine.processBlock(buffer);
+    if (!(blended && bypassed && bypass.isFullyBypassed()))
+    {
+        // Coming back from a bypass, the tail from before it is not resumed.
+        if (blended && bypass.isFullyBypassed())
+            engine.reset();
+        engine.processBlock(buffer);
+    }
+    if (blended)
+        bypass.blend(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, bypassed);
     analysis.measureOutput(buffer);
     analysis.feedSpectrum(buffer);
 }
@@ -188,22 +216,32 @@ bool VelmoraProcessor::hasEditor() const
 
 int VelmoraProcessor::getNumPrograms()
 {
-    return 1;
+    return PresetManager::numFactoryPresets;
 }
 
 int VelmoraProcessor::getCurrentProgram()
 {
-    return 0;
+    return std::clamp(presetIndex, 0, PresetManager::numFactoryPresets - 1);
 }
 
-void VelmoraProcessor::setCurrentProgram(int)
+void VelmoraProcessor::setCurrentProgram(int index)
 {
+    if (index < 0 || index >= PresetManager::numFactoryPresets || index == getCurrentProgram())
+        return;
+    if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        pendingProgram.store(index);
+        return;
+    }
+    PresetManager::applyFactoryPreset(*this, index);
 }
 
-// Hosts and validators reject a program without a name.
-const juce::String VelmoraProcessor::getProgramName(int)
+const juce::String VelmoraProcessor::getProgramName(int index)
 {
-    return "Default";
+    if (index < 0 || index >= PresetManager::numFactoryPresets)
+        return {};
+    return juce::String::fromUTF8(PresetManager::getFactoryPresets()[static_cast<size_t>(index)].name);
 }
 
 void VelmoraProcessor::changeProgramName(int, const juce::String&)

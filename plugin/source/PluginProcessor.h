@@ -3,6 +3,7 @@
 #include "DisplayMeasurements.h"
 #include "ParameterTable.h"
 #include "engine/VelmoraEngine.h"
+#include "host/BypassBlend.h"
 #include "state/PageFields.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,7 +23,9 @@ public:
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -32,6 +35,9 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    // The factory presets, in the table's order. Choosing the program that
+    // is already current changes nothing, so a host that sets a program
+    // around restoring a state never overrides that state.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram(int index) override;
@@ -75,6 +81,13 @@ public:
 
 private:
     void writeSnapshot();
+    void process(juce::AudioBuffer<float>& buffer, bool bypassed);
+
+    BypassBlend bypass;
+
+    // A program chosen off the message thread waits here for the timer: the
+    // preset's gestures and the page-side fields belong to that thread.
+    std::atomic<int> pendingProgram { -1 };
 
     // A loaded state must start from silence, but the engine may only be
     // touched by the thread that runs it. Loading raises this flag after the

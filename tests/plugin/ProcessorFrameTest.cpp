@@ -92,19 +92,6 @@ TEST(ProcessorFrame, DescribesItselfToTheHost)
     EXPECT_EQ(p.getMainBusNumOutputChannels(), 2);
 }
 
-TEST(ProcessorFrame, HasOneNamedProgramThatChangesNothing)
-{
-    VelmoraProcessor p;
-    setParameter(p, "mix", 0.7f);
-    EXPECT_EQ(p.getNumPrograms(), 1);
-    EXPECT_EQ(p.getCurrentProgram(), 0);
-    EXPECT_EQ(p.getProgramName(0), "Default");
-    p.setCurrentProgram(0);
-    p.changeProgramName(0, "Renamed");
-    EXPECT_EQ(p.getProgramName(0), "Default");
-    EXPECT_FLOAT_EQ(p.apvts.getRawParameterValue("mix")->load(), 0.7f);
-}
-
 struct LayoutCase
 {
     juce::AudioChannelSet input, output;

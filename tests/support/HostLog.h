@@ -18,7 +18,11 @@ struct HostLog : juce::AudioProcessorListener
         if (openGestures.count(index) == 0)
             ++changesOutsideGestures;
     }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++programChanges;
+    }
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
         ++begins;
@@ -31,7 +35,7 @@ struct HostLog : juce::AudioProcessorListener
         openGestures.erase(index);
     }
 
-    int changes = 0, changesOutsideGestures = 0, begins = 0, ends = 0;
+    int changes = 0, changesOutsideGestures = 0, begins = 0, ends = 0, programChanges = 0;
     std::map<int, int> beginsByIndex;
     std::set<int> openGestures;
 };

@@ -48,6 +48,7 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
 {
     setWantsKeyboardFocus(false);
+    shownPreset = owner.presetIndex; // the page is given it with its initialisation data
 
     sliderRelays.reserve(velmora::params::kOrderedIds.size());
     for (const auto* id : velmora::params::kOrderedIds)
@@ -183,6 +184,15 @@ void VelmoraEditor::timerCallback()
 
     auto meters = velmora::feed::nextMeters(processorRef.analysis, heartbeatWatch, juce::Time::getMillisecondCounter());
     browser->emitEventIfBrowserIsVisible("meters", meters);
+
+    // A preset chosen from the host's program menu, or a state restored,
+    // is shown as the page's own choice would be.
+    if (processorRef.presetIndex != shownPreset)
+    {
+        shownPreset = lastLoadedPreset = processorRef.presetIndex;
+        browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled);
+        browser->emitEventIfBrowserIsVisible("presetChanged", shownPreset);
+    }
 }
 
 juce::String VelmoraEditor::buildParameterReport() const
@@ -241,7 +251,7 @@ void VelmoraEditor::loadPreset(const juce::var& payload)
         { browser->emitEventIfBrowserIsVisible(event, value); };
 
     if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, emit))
-        lastLoadedPreset = *loaded;
+        shownPreset = lastLoadedPreset = *loaded;
 }
 
 void VelmoraEditor::copyParamsToClipboard(const juce::var&)

@@ -69,6 +69,7 @@ private:
     VelmoraProcessor& processorRef;
     juce::AudioProcessorValueTreeState& parameterState;
     int lastLoadedPreset = 0;
+    int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;

@@ -128,5 +128,7 @@ bool PresetManager::applyFactoryPreset(VelmoraProcessor& processor, int index)
 
     processor.hissEnabled = p.hiss;
     processor.presetIndex = index;
+    // The host's program menu shows the preset chosen, wherever it was chosen.
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
     return true;
 }

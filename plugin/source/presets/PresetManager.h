@@ -24,7 +24,8 @@ public:
     // Applies factory preset `index` to the processor on the message thread:
     // each parameter the preset sets is its own gesture, notified to the
     // host; then the page's hiss switch and the current preset index are
-    // updated. The dry/wet balance, the gains and early_mod are left alone.
+    // updated, and the host told of the program change. The dry/wet balance,
+    // the gains and early_mod are left alone.
     // An index outside the table changes nothing and returns false. Telling
     // the page is its caller's business.
     static bool applyFactoryPreset(VelmoraProcessor& processor, int index);

@@ -1,0 +1,121 @@
+#include "support/HostLog.h"
+#include "support/ProcessorHelpers.h"
+
+#include "PluginProcessor.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace velmora::test;
+
+const FactoryPreset& preset(int index)
+{
+    return PresetManager::getFactoryPresets()[static_cast<size_t>(index)];
+}
+
+TEST(HostPrograms, AreTheFactoryPresetsByName)
+{
+    VelmoraProcessor p;
+    ASSERT_EQ(p.getNumPrograms(), PresetManager::numFactoryPresets);
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        EXPECT_EQ(p.getProgramName(i), juce::String::fromUTF8(preset(i).name)) << i;
+    EXPECT_EQ(p.getProgramName(-1), "");
+    EXPECT_EQ(p.getProgramName(PresetManager::numFactoryPresets), "");
+    EXPECT_EQ(p.getCurrentProgram(), 0);
+}
+
+TEST(HostPrograms, ChoosingOneAppliesThePresetAsThePageDoes)
+{
+    VelmoraProcessor p;
+    setParameter(p, "mix", 0.7f);
+    HostLog host;
+    p.addListener(&host);
+
+    constexpr int kMarianaTrench = 5;
+    p.setCurrentProgram(kMarianaTrench);
+
+    EXPECT_NEAR(parameterValue(p, "expanse"), preset(kMarianaTrench).exp, 1e-4f);
+    EXPECT_NEAR(parameterValue(p, "descend"), preset(kMarianaTrench).desc, 1e-4f);
+    EXPECT_FLOAT_EQ(parameterValue(p, "mix"), 0.7f); // the balance stays the user's
+    EXPECT_EQ(p.presetIndex, kMarianaTrench);
+    EXPECT_EQ(p.hissEnabled, preset(kMarianaTrench).hiss);
+    EXPECT_EQ(p.getCurrentProgram(), kMarianaTrench);
+    EXPECT_GT(host.begins, 0);
+    EXPECT_EQ(host.begins, host.ends);
+    EXPECT_EQ(host.changesOutsideGestures, 0);
+    EXPECT_EQ(host.programChanges, 1);
+    p.removeListener(&host);
+}
+
+TEST(HostPrograms, ChoosingTheCurrentOneOrNoneChangesNothing)
+{
+    VelmoraProcessor p;
+    p.setCurrentProgram(3);
+    setParameter(p, "expanse", 12.0f);
+    const auto before = allParameterValues(p);
+    for (const int index : { 3, -1, PresetManager::numFactoryPresets })
+    {
+        p.setCurrentProgram(index);
+        EXPECT_EQ(allParameterValues(p), before) << index;
+        EXPECT_EQ(p.getCurrentProgram(), 3);
+    }
+}
+
+// Hosts set programs around a state restore in several ways; the state
+// restored is what the user saved, whatever the order.
+struct RestoreCase
+{
+    const char* what;
+    int programBefore; // chosen before the restore, -1 for none
+    bool resendAfter;  // the restored program sent again after the restore
+};
+
+class ASavedState : public testing::TestWithParam<RestoreCase>
+{
+};
+
+TEST_P(ASavedState, WinsOverTheHostsProgramCalls)
+{
+    const auto c = GetParam();
+    VelmoraProcessor saved;
+    saved.setCurrentProgram(7);
+    setParameter(saved, "expanse", 12.0f); // edited after choosing the preset
+    const auto blob = saveState(saved);
+    const auto expected = allParameterValues(saved);
+
+    VelmoraProcessor restored;
+    if (c.programBefore >= 0)
+        restored.setCurrentProgram(c.programBefore);
+    loadState(restored, blob);
+    if (c.resendAfter)
+        restored.setCurrentProgram(restored.getCurrentProgram());
+
+    EXPECT_EQ(allParameterValues(restored), expected);
+    EXPECT_EQ(restored.getCurrentProgram(), 7);
+    EXPECT_EQ(restored.presetIndex, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostPatterns, ASavedState,
+                         testing::Values(RestoreCase { "program_0_at_instantiation", 0, false },
+                                         RestoreCase { "another_program_first", 12, false },
+                                         RestoreCase { "program_resent_after", -1, true },
+                                         RestoreCase { "both", 0, true }),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// A program sent from another thread (a host's parameter queue) is applied
+// on the message thread, by the processor's timer.
+TEST(HostPrograms, OneChosenOffTheMessageThreadWaitsForTheTimer)
+{
+    VelmoraProcessor p;
+    std::thread([&] { p.setCurrentProgram(9); }).join();
+    EXPECT_EQ(p.presetIndex, 0);
+    p.timerCallback();
+    EXPECT_EQ(p.presetIndex, 9);
+    EXPECT_NEAR(parameterValue(p, "expanse"), preset(9).exp, 1e-4f);
+}
+
+} // namespace

@@ -93,7 +93,9 @@ protected:
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(folder.getChildFile(name)));
+        // By content, whatever the name says.
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            formats.createReaderFor(folder.getChildFile(name).createInputStream()));
         if (reader == nullptr)
             return {};
         juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),

@@ -44,7 +44,53 @@ INSTANTIATE_TEST_SUITE_P(
         velmora::test::CliCase { { "render", "o.wav", "--bits", "12" }, { "--bits takes 16, 24 or 32f" } },
         velmora::test::CliCase { { "render", "o.wav", "--loud" }, { "unknown option '--loud'" } },
         velmora::test::CliCase { { "params", "--xml" }, { "unknown argument '--xml'" } },
-        velmora::test::CliCase { { "info", "--rate", "fast" }, { "--rate", "'fast'" } }));
+        velmora::test::CliCase { { "info", "--rate", "fast" }, { "--rate", "'fast'" } },
+        velmora::test::CliCase { { "help", "fly" }, { "help: unknown command 'fly'" } }));
+
+// Here `messageParts` are what the usage on standard output must hold.
+class CommandHelp : public CliTest, public testing::WithParamInterface<velmora::test::CliCase>
+{
+};
+
+TEST_P(CommandHelp, PrintsThatCommandsUsageAndDoesNothingElse)
+{
+    const auto result = run(resolve(GetParam().args));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    for (const auto& part : GetParam().messageParts)
+        EXPECT_NE(result.out.find(part), std::string::npos) << "missing '" << part << "' in: " << result.out;
+    EXPECT_EQ(result.out.find("commands:"), std::string::npos) << "the usage of every command, not of one";
+    EXPECT_EQ(filesInFolder(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandHelp,
+    testing::Values(
+        velmora::test::CliCase { { "render", "--help" }, { "usage: velmora render [IN] OUT", "--state-out", "32f" } },
+        velmora::test::CliCase { { "render", "-h" }, { "usage: velmora render" } },
+        velmora::test::CliCase { { "render", "@in.wav", "@out.wav", "--set", "mix=0.5", "--help" },
+                                 { "usage: velmora render" } },
+        velmora::test::CliCase { { "render", "@out.mp3", "--bits", "12", "-h" }, { "usage: velmora render" } },
+        velmora::test::CliCase { { "params", "--help" }, { "usage: velmora params [--json]" } },
+        velmora::test::CliCase { { "presets", "-h" }, { "usage: velmora presets [--json]" } },
+        velmora::test::CliCase { { "info", "--rate", "44100", "--help" }, { "usage: velmora info" } },
+        velmora::test::CliCase { { "state", "--help" }, { "usage: velmora state dump", "usage: velmora state make" } },
+        velmora::test::CliCase { { "state", "dump", "-h" }, { "usage: velmora state dump FILE" } },
+        velmora::test::CliCase { { "state", "make", "@s.bin", "--help" }, { "usage: velmora state make OUT" } },
+        velmora::test::CliCase { { "help", "render" }, { "usage: velmora render" } },
+        velmora::test::CliCase { { "help", "state", "make" }, { "usage: velmora state make" } }));
+
+TEST_F(CliTest, HelpAloneListsEveryCommand)
+{
+    for (const auto& args : { std::vector<std::string> { "help" }, std::vector<std::string> { "--help" } })
+    {
+        const auto result = run(args);
+        EXPECT_EQ(result.status, 0);
+        for (const char* part : { "render [IN] OUT", "--state-out FILE", "params", "presets", "state dump",
+                                  "state make", "info", "Ogg Vorbis", "exit status" })
+            EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+}
 
 TEST(CommandLine, TakesParameterValuesInTheirOwnUnitsAndChoicesByName)
 {

@@ -1,6 +1,8 @@
 #include "cli/CliFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 
 namespace
 {
@@ -133,6 +135,233 @@ TEST_F(CliTest, RendersAreRepeatableBitForBit)
     ASSERT_TRUE(folder.getChildFile("b.wav").loadFileAsData(b));
     EXPECT_GT(a.getSize(), 48000u * 6u);
     EXPECT_TRUE(a == b) << "two renders of the same input and settings differ";
+}
+
+struct OutputFormatCase
+{
+    const char* output;
+    const char* bits;
+    const char* magic; // "RIFF....WAVE", "FORM....AIFF" or "fLaC", '.' for any byte
+    int bitsPerSample;
+};
+
+class OutputFormats : public CliTest, public testing::WithParamInterface<OutputFormatCase>
+{
+};
+
+// What is written is what the name says, told by the bytes, not the name.
+TEST_P(OutputFormats, TheExtensionNamesTheFormatWritten)
+{
+    const auto& c = GetParam();
+    const auto impulse = impulseAt(9600, 4800, 0.5f);
+    writeWav("in.wav", { impulse, impulse }, kRate);
+    const auto result =
+        run({ "render", path("in.wav"), path(c.output), "--set", "mix=0", "--tail", "0", "--bits", c.bits });
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const auto file = folder.getChildFile(c.output);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    const size_t magicLength = std::strlen(c.magic);
+    ASSERT_GE(bytes.getSize(), magicLength);
+    for (size_t i = 0; i < magicLength; ++i)
+    {
+        if (c.magic[i] != '.')
+        {
+            ASSERT_EQ(static_cast<const char*>(bytes.getData())[i], c.magic[i]) << "byte " << i << " of " << c.output;
+        }
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file.createInputStream()));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(static_cast<int>(reader->bitsPerSample), c.bitsPerSample);
+    EXPECT_EQ(reader->sampleRate, kRate);
+    const auto out = readWav(c.output);
+    ASSERT_EQ(out.getNumChannels(), 2);
+    ASSERT_EQ(out.getNumSamples(), 9600);
+    EXPECT_EQ(peakIndex(out, 1), 4800);
+    EXPECT_NEAR(out.getSample(1, 4800), 0.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFormats,
+                         testing::Values(OutputFormatCase { "out.flac", "16", "fLaC", 16 },
+                                         OutputFormatCase { "out.FLAC", "24", "fLaC", 24 },
+                                         OutputFormatCase { "out.aiff", "24", "FORM....AIFF", 24 },
+                                         OutputFormatCase { "out.Aif", "16", "FORM....AIFF", 16 },
+                                         OutputFormatCase { "out.WAV", "32f", "RIFF....WAVE", 32 },
+                                         OutputFormatCase { "out", "16", "RIFF....WAVE", 16 }),
+                         [](const auto& testInfo)
+                         {
+                             std::string name = std::string(testInfo.param.output) + "_" + testInfo.param.bits;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST_F(CliTest, AnOutputNamedForAnotherFormatIsRefusedBeforeAnythingIsRead)
+{
+    writeWav("in.wav", { impulseAt(4800, 0, 0.5f) }, kRate);
+    const int before = filesInFolder();
+    expectFailure({ { "render", "@in.wav", "@out.mp3" }, { "out.mp3'", ".flac" } }, 2);
+    expectFailure({ { "render", "@in.wav", "@out.flac", "--bits", "32f" }, { "FLAC", "24-bit", ".wav" } }, 2);
+    expectFailure({ { "render", "@in.wav", "@out.aiff", "--bits", "32" }, { "AIFF", "24-bit", ".wav" } }, 2);
+    EXPECT_EQ(filesInFolder(), before);
+}
+
+// A 64-bit float WAV, as analysis tools write it: the plain IEEE float tag,
+// or WAVE_FORMAT_EXTENSIBLE with the IEEE float subtype.
+juce::MemoryBlock float64Wav(const std::vector<std::vector<double>>& channels, int rate, bool extensible)
+{
+    const auto numChannels = static_cast<int>(channels.size());
+    const auto frames = static_cast<int>(channels[0].size());
+    const int dataBytes = frames * numChannels * 8;
+    const int formatBytes = extensible ? 40 : 16;
+
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + formatBytes + 8 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(formatBytes);
+    out.writeShort(static_cast<short>(extensible ? 0xfffe : 3));
+    out.writeShort(static_cast<short>(numChannels));
+    out.writeInt(rate);
+    out.writeInt(rate * numChannels * 8);
+    out.writeShort(static_cast<short>(numChannels * 8));
+    out.writeShort(64);
+    if (extensible)
+    {
+        out.writeShort(22);
+        out.writeShort(64);
+        out.writeInt(numChannels == 1 ? 4 : 3);
+        const unsigned char ieeeFloat[] = { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        out.write(ieeeFloat, sizeof(ieeeFloat));
+    }
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < frames; ++i)
+        for (const auto& c : channels)
+            out.writeDouble(c[static_cast<size_t>(i)]);
+    return out.getMemoryBlock();
+}
+
+struct Float64Case
+{
+    const char* what;
+    bool extensible;
+    int channels;
+};
+
+class Float64Input : public CliTest, public testing::WithParamInterface<Float64Case>
+{
+};
+
+TEST_P(Float64Input, IsReadAndRendered)
+{
+    const auto& c = GetParam();
+    std::vector<double> left(9600, 0.0), right(9600, 0.0);
+    left[4800] = 0.5;
+    right[4800] = -0.25;
+    std::vector<std::vector<double>> channels = { left };
+    if (c.channels == 2)
+        channels.push_back(right);
+    const auto wav = float64Wav(channels, 44100, c.extensible);
+    ASSERT_TRUE(folder.getChildFile("in.wav").replaceWithData(wav.getData(), wav.getSize()));
+
+    const auto result =
+        run({ "render", path("in.wav"), path("out.wav"), "--set", "mix=0", "--tail", "0", "--bits", "32f" });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    double rate = 0.0;
+    const auto out = readWav("out.wav", &rate);
+    EXPECT_EQ(rate, 44100.0);
+    ASSERT_EQ(out.getNumSamples(), 9600);
+    EXPECT_EQ(peakIndex(out, 0), 4800);
+    EXPECT_NEAR(out.getSample(0, 4800), 0.5f, 1e-3f);
+    EXPECT_NEAR(out.getSample(1, 4800), c.channels == 2 ? -0.25f : 0.5f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Float64Input,
+                         testing::Values(Float64Case { "stereo", false, 2 }, Float64Case { "extensible", true, 2 },
+                                         Float64Case { "mono", false, 1 }),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+// The output limiter lets peaks a little over full scale through; a hot dry
+// signal is far over it. An integer file clips them, and says so; a float
+// file keeps them.
+TEST_F(CliTest, AnIntegerRenderThatClipsSaysSo)
+{
+    std::vector<float> hot(24000);
+    for (size_t i = 0; i < hot.size(); ++i)
+        hot[i] = 2.0f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    writeWav("hot.wav", { hot, hot }, kRate);
+    const std::vector<std::string> settings = { "--set", "mix=0", "--tail", "0" };
+    const auto render = [&](const char* name, const char* bits, bool quiet)
+    {
+        std::vector<std::string> args = { "render", path("hot.wav"), path(name), "--bits", bits };
+        args.insert(args.end(), settings.begin(), settings.end());
+        if (quiet)
+            args.push_back("--quiet");
+        return run(args);
+    };
+
+    const auto wide = render("float.wav", "32f", false);
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(wide.out.find("clipped"), std::string::npos) << wide.out;
+    const auto kept = readWav("float.wav");
+    int over = 0;
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kept.getNumSamples(); ++i)
+        {
+            peak = std::max(peak, std::abs(kept.getSample(c, i)));
+            over += std::abs(kept.getSample(c, i)) > 1.0f ? 1 : 0;
+        }
+    ASSERT_GT(over, 0);
+    std::ostringstream expected;
+    expected << "clipped " << over << " samples over full scale (peak +" << std::fixed << std::setprecision(2)
+             << juce::Decibels::gainToDecibels(peak) << " dBFS) in the 16-bit output";
+
+    const auto narrow = render("short.wav", "16", false);
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_NE(narrow.out.find(expected.str()), std::string::npos) << narrow.out;
+    EXPECT_NE(narrow.out.find("--bits 32f"), std::string::npos) << narrow.out;
+
+    // The note leaves the audio as it was: the float render, clipped.
+    const auto clipped = readWav("short.wav");
+    ASSERT_EQ(clipped.getNumSamples(), kept.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kept.getNumSamples(); ++i)
+            ASSERT_NEAR(clipped.getSample(c, i), std::clamp(kept.getSample(c, i), -1.0f, 1.0f), 1.0f / 16384.0f)
+                << "channel " << c << ", frame " << i;
+
+    const auto quiet = render("quiet.flac", "24", true);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_TRUE(quiet.out.empty()) << quiet.out;
+    EXPECT_NE(quiet.err.find("clipped " + std::to_string(over) + " samples"), std::string::npos) << quiet.err;
+    EXPECT_NE(quiet.err.find("a .wav with --bits 32f"), std::string::npos) << quiet.err;
+}
+
+// A long reverb at a low rate rings past the automatic tail's limit cheaply.
+TEST_F(CliTest, AnAutomaticTailCutAtItsLimitSaysSo)
+{
+    constexpr double rate = 8000.0;
+    std::vector<float> burst(800, 0.0f);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = 0.5f * static_cast<float>(std::sin(0.3 * static_cast<double>(i)));
+    writeWav("in.wav", { burst, burst }, rate);
+
+    const auto ringing = run({ "render", path("in.wav"), path("long.wav"), "--set", "mix=1", "--set", "expanse=40",
+                               "--set", "damping=0", "--bits", "32f" });
+    ASSERT_EQ(ringing.status, 0) << ringing.err;
+    EXPECT_EQ(readWav("long.wav").getNumSamples(), 800 + static_cast<int>(60.0 * rate));
+    EXPECT_NE(ringing.out.find("(tail 60.00 s, cut at the 60 s limit while still sounding)"), std::string::npos)
+        << ringing.out;
+
+    const auto dry = run({ "render", path("in.wav"), path("dry.wav"), "--set", "mix=0", "--bits", "32f" });
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out.find("limit"), std::string::npos) << dry.out;
 }
 
 struct FileProblem

@@ -71,6 +71,25 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+// The format OUT's extension names, any letter case. A name without one (a
+// device such as /dev/stdout, a FIFO) gets WAV.
+std::optional<AudioFileFormat> formatOfOutput(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return AudioFileFormat::Wav;
+    const std::string extension = name.substr(dot);
+    if (sameIgnoringCase(extension, ".wav"))
+        return AudioFileFormat::Wav;
+    if (sameIgnoringCase(extension, ".aif") || sameIgnoringCase(extension, ".aiff"))
+        return AudioFileFormat::Aiff;
+    if (sameIgnoringCase(extension, ".flac"))
+        return AudioFileFormat::Flac;
+    return std::nullopt;
+}
+
 // A factory preset by index or by name, any letter case.
 std::variant<int, ParseError> parsePreset(const std::string& text)
 {
@@ -217,6 +236,17 @@ std::variant<Invocation, ParseError> parseRender(Arguments& a)
     if (positional.size() == 2)
         r.input = positional[0];
     r.output = positional.back();
+
+    // Both are known before any file is touched, so a render is never run
+    // only to be written in a format the name does not promise.
+    const auto format = formatOfOutput(r.output);
+    if (!format)
+        return ParseError { "render: cannot tell the format of '" + r.output +
+                            "' from its extension; name OUT .wav, .aif, .aiff or .flac" };
+    r.format = *format;
+    if (r.bits == 32 && r.format != AudioFileFormat::Wav)
+        return ParseError { std::string("--bits 32f: ") + formatName(r.format) +
+                            " holds 16- or 24-bit integer audio only; name OUT .wav for 32-bit float" };
     return inv;
 }
 
@@ -318,7 +348,28 @@ std::variant<Invocation, ParseError> parseCommandLine(const std::vector<std::str
 
     const std::string verb = a.next();
     if (verb == "help" || verb == "--help" || verb == "-h")
-        return Invocation {};
+    {
+        // "help COMMAND [SUBCOMMAND]" is the same as "COMMAND [SUBCOMMAND] --help".
+        Invocation inv;
+        for (size_t i = 1; i < args.size(); ++i)
+            inv.helpTopic += (i > 1 ? " " : "") + args[i];
+        if (!inv.helpTopic.empty() && usageText(inv.helpTopic).empty())
+            return ParseError { "help: unknown command '" + inv.helpTopic + "'" };
+        return inv;
+    }
+
+    // "--help" or "-h" anywhere after a command shows that command's usage,
+    // whatever else the line holds.
+    const bool helpAsked = std::any_of(args.begin() + 1, args.end(),
+                                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+    if (helpAsked && !usageText(verb).empty())
+    {
+        Invocation inv;
+        inv.helpTopic = verb;
+        if (verb == "state" && args.size() > 1 && !usageText("state " + args[1]).empty())
+            inv.helpTopic += " " + args[1];
+        return inv;
+    }
     if (verb == "--version" || verb == "version")
     {
         Invocation inv;
@@ -338,36 +389,120 @@ std::variant<Invocation, ParseError> parseCommandLine(const std::vector<std::str
     return ParseError { "unknown command '" + verb + "'" };
 }
 
-std::string usageText()
+const char* formatName(AudioFileFormat format)
 {
-    return R"(usage: velmora COMMAND [ARGS]
+    switch (format)
+    {
+    case AudioFileFormat::Wav: return "WAV";
+    case AudioFileFormat::Aiff: return "AIFF";
+    case AudioFileFormat::Flac: return "FLAC";
+    }
+    return "WAV";
+}
+
+namespace
+{
+constexpr const char* kRenderOptions = R"(  --preset INDEX|NAME     start from a factory preset (applied before --set)
+  --set ID=VALUE          set a parameter in its own units (repeatable), e.g. mix=0.3
+  --state-in FILE         load a saved state first (before --preset and --set)
+  --state-out FILE        save the state after the render
+  --block N               host block size in samples (default 512)
+  --tail SECONDS|auto     render past the input's end (default auto: until the
+                          output stays below -90 dBFS for a second, at most 60 s)
+  --bits 16|24|32f        output sample format (default 24; 32f for WAV only)
+  --no-latency-compensation
+                          keep the plug-in's latency at the start of the output
+  --quiet                 print nothing but errors and warnings
+  --overwrite             without IN, replace an existing OUT with the demo
+)";
+
+constexpr const char* kExitStatus =
+    "exit status: 0 done, 1 a file could not be read, written or used, 2 bad arguments\n";
+
+std::string indented(const std::string& text, size_t spaces)
+{
+    std::string out;
+    size_t from = 0;
+    while (from < text.size())
+    {
+        const auto newline = text.find('\n', from);
+        const auto end = newline == std::string::npos ? text.size() : newline + 1;
+        out += std::string(spaces, ' ') + text.substr(from, end - from);
+        from = end;
+    }
+    return out;
+}
+
+std::string commandUsage(const std::string& command)
+{
+    if (command == "render")
+        return std::string(R"(usage: velmora render [IN] OUT [options]
+
+Processes IN (WAV, AIFF, FLAC or Ogg Vorbis; without IN, a built-in demo)
+through VELMORA and writes OUT in the format its extension names: .wav, .aif
+or .aiff, .flac (no extension: WAV). No output may be an input (IN,
+--state-in) or the other output.
+
+options:
+)") + kRenderOptions;
+    if (command == "params")
+        return R"(usage: velmora params [--json]
+
+The parameters in host order: ID, name, range, default, automatable.
+)";
+    if (command == "presets")
+        return R"(usage: velmora presets [--json]
+
+The factory presets: index, name, folder.
+)";
+    if (command == "info")
+        return R"(usage: velmora info [--json] [--rate R]
+
+Name, version, latency at rate R (default 48000), tail, buses.
+)";
+    const std::string dump = R"(usage: velmora state dump FILE [--json]
+
+Loads a saved state as a host would (older states are migrated) and prints
+every parameter and page field.
+)";
+    const std::string make = R"(usage: velmora state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
+
+Writes a state blob: the factory preset first, then every --set in order.
+)";
+    if (command == "state dump")
+        return dump;
+    if (command == "state make")
+        return make;
+    if (command == "state")
+        return dump + "\n" + make;
+    return {};
+}
+} // namespace
+
+std::string usageText(const std::string& command)
+{
+    if (!command.empty())
+    {
+        const auto usage = commandUsage(command);
+        return usage.empty() ? usage : usage + "\n" + kExitStatus;
+    }
+    return std::string(R"(usage: velmora COMMAND [ARGS]
 
 commands:
-  render [IN] OUT [options]   process IN (WAV, AIFF or FLAC; without IN, a built-in demo)
-                              through VELMORA and write OUT as WAV
-      --preset INDEX|NAME     start from a factory preset (applied before --set)
-      --set ID=VALUE          set a parameter in its own units (repeatable), e.g. mix=0.3
-      --state-in FILE         load a saved state first (before --preset and --set)
-      --state-out FILE        save the state after the render
-      --block N               host block size in samples (default 512)
-      --tail SECONDS|auto     render past the input's end (default auto: until the
-                              output stays below -90 dBFS for a second, at most 60 s)
-      --bits 16|24|32f        output sample format (default 24)
-      --no-latency-compensation
-                              keep the plug-in's latency at the start of the output
-      --quiet                 print nothing but errors
-      --overwrite             without IN, replace an existing OUT with the demo
-  params [--json]             the parameters in host order
+  render [IN] OUT [options]   process IN (WAV, AIFF, FLAC or Ogg Vorbis; without IN, a
+                              built-in demo) through VELMORA and write OUT as WAV, AIFF
+                              or FLAC, as its extension says (none: WAV)
+)") + indented(kRenderOptions, 4) +
+           R"(  params [--json]             the parameters in host order
   presets [--json]            the factory presets: index, name, folder
   state dump FILE [--json]    load a saved state as a host would (older states are
                               migrated) and print every parameter and page field
   state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
                               write a state blob
   info [--json] [--rate R]    name, version, latency at rate R (default 48000), tail, buses
-  help, --version
+  help [COMMAND], --version   COMMAND --help (or -h) shows the usage of one command
 
-exit status: 0 done, 1 a file could not be read, written or used, 2 bad arguments
-)";
+)" + kExitStatus;
 }
 
 } // namespace velmora::cli

@@ -9,6 +9,16 @@
 namespace velmora::cli
 {
 
+// What `render` writes, named by OUT's extension.
+enum class AudioFileFormat
+{
+    Wav,
+    Aiff,
+    Flac
+};
+
+const char* formatName(AudioFileFormat format); // "WAV", "AIFF", "FLAC"
+
 // A parameter assignment from --set, already checked against the table.
 struct ParameterSetting
 {
@@ -20,6 +30,7 @@ struct RenderOptions
 {
     std::optional<std::string> input; // none: the built-in demo
     std::string output;
+    AudioFileFormat format = AudioFileFormat::Wav;
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
     std::optional<double> tailSeconds; // none: until the output has died away
@@ -55,6 +66,7 @@ struct Invocation
     };
 
     Verb verb = Verb::Help;
+    std::string helpTopic; // Help: a command ("render", "state dump"), or empty for all of them
     RenderOptions render;
     StateOptions state;
     bool json = false;
@@ -69,6 +81,8 @@ struct ParseError
 // Every argument of every verb is parsed here, so the grammar stays in one place.
 std::variant<Invocation, ParseError> parseCommandLine(const std::vector<std::string>& args);
 
-std::string usageText();
+// The usage of one command ("render", "state", "state make"), or of all of
+// them for an empty name.
+std::string usageText(const std::string& command = {});
 
 } // namespace velmora::cli

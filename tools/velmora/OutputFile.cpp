@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,44 @@ std::string quoted(const std::string& path)
 {
     return "'" + path + "'";
 }
+
+// A file by its device and inode when it exists; otherwise by the real path
+// of its folder and its own name, which is where it would be created.
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string where;
+
+    bool operator==(const FileIdentity& other) const
+    {
+        if (exists != other.exists)
+            return false;
+        return exists ? device == other.device && inode == other.inode : where == other.where;
+    }
+};
+
+FileIdentity identify(const std::string& path)
+{
+    const auto file = fileAt(path);
+    FileIdentity identity;
+    struct stat info
+    {
+    };
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
+    }
+    const auto folder = file.getParentDirectory().getFullPathName().toStdString();
+    char real[PATH_MAX];
+    identity.where = std::string(::realpath(folder.c_str(), real) != nullptr ? real : folder.c_str()) + "/" +
+                     file.getFileName().toStdString();
+    return identity;
+}
 } // namespace
 
 OutputFile::~OutputFile()
@@ -39,6 +79,11 @@ bool OutputFile::regularFileExists(const std::string& path)
     {
     };
     return ::stat(fileAt(path).getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool OutputFile::sameFile(const std::string& a, const std::string& b)
+{
+    return identify(a) == identify(b);
 }
 
 std::optional<std::string> OutputFile::checkWritable(const std::string& path)

@@ -26,6 +26,11 @@ public:
     // Whether a regular file (something a user could lose) is at the path.
     static bool regularFileExists(const std::string& path);
 
+    // Whether two paths name one file: the same file through any spelling,
+    // symlink or hard link, or, for a file not there yet, the same name in
+    // the same folder.
+    static bool sameFile(const std::string& a, const std::string& b);
+
     // The reason it cannot be written, if it cannot: "cannot write 'x': ...".
     static std::optional<std::string> checkWritable(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include "DemoSignal.h"
+#include "Float64WavReader.h"
 #include "OutputFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
@@ -59,9 +60,13 @@ public:
             return RenderError { "cannot read " + quoted + ": permission denied" };
 
         source->formats.registerBasicFormats();
-        source->reader.reset(source->formats.createReaderFor(file));
+        // Told by content, not by name: a WAV written without an extension
+        // reads back.
+        source->reader.reset(source->formats.createReaderFor(file.createInputStream()));
         if (source->reader == nullptr)
-            return RenderError { "cannot read " + quoted + ": not a WAV, AIFF or FLAC file, or damaged" };
+            source->reader = createFloat64WavReader(file);
+        if (source->reader == nullptr)
+            return RenderError { "cannot read " + quoted + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged" };
 
         const auto& r = *source->reader;
         if (!(r.sampleRate >= 8000.0 && r.sampleRate <= 768000.0))
@@ -126,26 +131,54 @@ private:
     juce::AudioBuffer<float> demo;
 };
 
-// The WAV output. Nothing appears under the output's name until the whole
-// render has been written (see OutputFile).
+// Lends a writer the output file's stream: JUCE's writers delete the stream
+// they are given, but the file must outlive its writer, so that a failure to
+// write the header the writer leaves for last is still seen when the file is
+// committed.
+class LentStream final : public juce::OutputStream
+{
+public:
+    explicit LentStream(juce::OutputStream& owner) : stream(owner) {}
+
+    void flush() override { stream.flush(); }
+    bool setPosition(juce::int64 position) override { return stream.setPosition(position); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool write(const void* data, size_t bytes) override { return stream.write(data, bytes); }
+
+private:
+    juce::OutputStream& stream;
+};
+
+// The rendered file, in the format OUT's extension names. Nothing appears
+// under the output's name until the whole render has been written (see
+// OutputFile).
 class Destination
 {
 public:
-    std::optional<RenderError> open(const std::string& path, double rate, int bits)
+    std::optional<RenderError> open(const std::string& path, double rate, int bits, AudioFileFormat format)
     {
         if (auto error = file.open(path))
             return RenderError { *error };
         name = file.displayName();
+        integerSamples = bits < 32;
 
-        auto stream = file.release();
-        juce::WavAudioFormat wav;
-        writer.reset(wav.createWriterFor(stream.get(), rate, 2, bits, {}, 0));
+        std::unique_ptr<juce::AudioFormat> kind;
+        switch (format)
+        {
+        case AudioFileFormat::Wav: kind = std::make_unique<juce::WavAudioFormat>(); break;
+        case AudioFileFormat::Aiff: kind = std::make_unique<juce::AiffAudioFormat>(); break;
+        case AudioFileFormat::Flac: kind = std::make_unique<juce::FlacAudioFormat>(); break;
+        }
+        auto stream = std::make_unique<LentStream>(*file.stream());
+        constexpr int kFlacLevel = 5; // libFLAC's own default; the other formats take no quality
+        writer.reset(
+            kind->createWriterFor(stream.get(), rate, 2, bits, {}, format == AudioFileFormat::Flac ? kFlacLevel : 0));
         if (writer == nullptr)
         {
             stream.reset();
             file.abandon();
-            return RenderError { "cannot write " + name + ": WAV cannot hold " + std::to_string(bits) +
-                                 "-bit audio at this rate" };
+            return RenderError { "cannot write " + name + ": " + formatName(format) + " cannot hold " +
+                                 std::to_string(bits) + "-bit audio at " + std::to_string(std::lround(rate)) + " Hz" };
         }
         stream.release(); // the writer owns it now
         return std::nullopt;
@@ -156,19 +189,22 @@ public:
         if (n <= 0)
             return true;
         const float* channels[] = { block.getReadPointer(0, start), block.getReadPointer(1, start) };
+        for (const auto* channel : channels)
+            for (int i = 0; i < n; ++i)
+            {
+                const float magnitude = std::abs(channel[i]);
+                peak = std::max(peak, magnitude);
+                if (magnitude > 1.0f)
+                    ++samplesOverFullScale;
+            }
         framesWritten += n;
         return writer->writeFromFloatArrays(channels, 2, n);
     }
 
-    // Finishes the WAV (its header is written last); the file itself is put
-    // in place by commit(). A device or a pipe keeps the header written at
-    // the start, without the final length.
-    bool finish()
-    {
-        const bool flushed = writer->flush();
-        writer.reset();
-        return flushed || file.writesInPlace();
-    }
+    // Finishes the file: each format writes its header, with the final
+    // length, as its writer closes; a failure shows when the file is
+    // committed.
+    void finish() { writer.reset(); }
 
     std::optional<RenderError> commit()
     {
@@ -183,10 +219,18 @@ public:
         file.abandon();
     }
 
+    // Samples beyond full scale, which an integer file cannot hold: they
+    // are written clipped.
+    juce::int64 clippedSamples() const { return integerSamples ? samplesOverFullScale : 0; }
+    float peakLevel() const { return peak; }
+
     juce::int64 framesWritten = 0;
     std::string name;
 
 private:
+    juce::int64 samplesOverFullScale = 0;
+    float peak = 0.0f;
+    bool integerSamples = false;
     OutputFile file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
@@ -236,10 +280,47 @@ std::string seconds(double value)
     s << std::fixed << std::setprecision(2) << value << " s";
     return s.str();
 }
+
+// "OUT 'x.wav' is the same file as IN './x.wav': ...", when an output would
+// replace an input or the other output.
+std::optional<std::string> findPathClash(const RenderOptions& options)
+{
+    struct Named
+    {
+        const char* role;
+        const std::optional<std::string>& path;
+        const char* loss; // what writing over it would cost
+    };
+    const std::optional<std::string> output = options.output;
+    const Named inputs[] = { { "IN", options.input, "destroy the input" },
+                             { "--state-in", options.stateIn, "destroy the saved state" } };
+    const Named outputs[] = { { "OUT", output, "" }, { "--state-out", options.stateOut, "" } };
+
+    const auto clash = [](const Named& written, const Named& other, const char* loss)
+    {
+        return std::string(written.role) + " '" + *written.path + "' is the same file as " + other.role + " '" +
+               *other.path + "': writing it would " + loss + "; nothing was written";
+    };
+    for (const auto& out : outputs)
+        for (const auto& in : inputs)
+            if (out.path && in.path && OutputFile::sameFile(*out.path, *in.path))
+                return clash(out, in, in.loss);
+    if (options.stateOut && OutputFile::sameFile(*options.stateOut, options.output))
+        return clash(outputs[1], outputs[0], "replace the render with the state");
+    return std::nullopt;
+}
 } // namespace
 
 int runRender(const RenderOptions& options, Io& io)
 {
+    // Checked before anything else, as a usage error: the command line asks
+    // for something that cannot be done without losing a file.
+    if (const auto clash = findPathClash(options))
+    {
+        io.err << "velmora: " << *clash << '\n';
+        return kExitUsage;
+    }
+
     // "render song.wav" renders the demo over song.wav: almost always a
     // forgotten argument, so it has to be asked for.
     if (!options.input && !options.overwrite && OutputFile::regularFileExists(options.output))
@@ -292,7 +373,7 @@ int runRender(const RenderOptions& options, Io& io)
     const int latency = processor.getLatencySamples();
 
     Destination destination;
-    if (auto error = destination.open(options.output, source.rate, options.bits))
+    if (auto error = destination.open(options.output, source.rate, options.bits, options.format))
     {
         io.err << "velmora: " << error->message << '\n';
         return error->status;
@@ -314,6 +395,7 @@ int runRender(const RenderOptions& options, Io& io)
     juce::int64 processed = 0; // frames fed to the processor
     bool ok = true;
     bool finished = false;
+    bool tailCutAtLimit = false; // an automatic tail that was still sounding at kMaxTailSeconds
 
     while (!finished && ok)
     {
@@ -343,6 +425,7 @@ int runRender(const RenderOptions& options, Io& io)
             if (aligned >= outputLimit)
             {
                 finished = true;
+                tailCutAtLimit = autoTail;
                 break;
             }
             if (aligned < inputFrames || !autoTail)
@@ -384,12 +467,7 @@ int runRender(const RenderOptions& options, Io& io)
     // Both files are written whole before either is put in place, so a
     // failure leaves neither behind.
     const auto frames = destination.framesWritten;
-    if (!destination.finish())
-    {
-        destination.abandon();
-        io.err << "velmora: cannot write " << destination.name << ": write error (disk full?)\n";
-        return kExitFileError;
-    }
+    destination.finish();
     OutputFile stateFile;
     if (options.stateOut)
         if (auto error = writeStateFile(processor, *options.stateOut, stateFile))
@@ -415,13 +493,32 @@ int runRender(const RenderOptions& options, Io& io)
     {
         const double length = static_cast<double>(frames) / source.rate;
         const double tail = std::max(0.0, length - static_cast<double>(inputFrames) / source.rate);
-        io.out << "wrote " << options.output << ": " << seconds(length) << " (tail " << seconds(tail) << "), "
-               << source.rate << " Hz, stereo, "
-               << (options.bits == 32 ? "32-bit float" : std::to_string(options.bits) + "-bit") << "; from "
-               << source.name << ", latency " << latency << " samples "
+        io.out << "wrote " << options.output << ": " << seconds(length) << " (tail " << seconds(tail)
+               << (tailCutAtLimit ? ", cut at the " + std::to_string(std::lround(kMaxTailSeconds)) +
+                                        " s limit while still sounding"
+                                  : "")
+               << "), " << source.rate << " Hz, stereo, "
+               << (options.bits == 32 ? "32-bit float" : std::to_string(options.bits) + "-bit") << ' '
+               << formatName(options.format) << "; from " << source.name << ", latency " << latency << " samples "
                << (options.latencyCompensation ? "removed" : "kept") << '\n';
         if (options.stateOut)
             io.out << "saved the state to " << *options.stateOut << '\n';
+    }
+
+    // The output limiter lets peaks a little over full scale through; an
+    // integer file clips them, and that must not pass unnoticed.
+    if (const auto clipped = destination.clippedSamples(); clipped > 0)
+    {
+        std::ostringstream note;
+        note << "clipped " << clipped << (clipped == 1 ? " sample" : " samples") << " over full scale (peak +"
+             << std::fixed << std::setprecision(2) << juce::Decibels::gainToDecibels(destination.peakLevel())
+             << " dBFS) in the " << options.bits << "-bit output; "
+             << (options.format == AudioFileFormat::Wav ? "render with --bits 32f to keep them"
+                                                        : "a .wav with --bits 32f keeps them");
+        if (options.quiet)
+            io.err << "velmora: note: " << note.str() << '\n';
+        else
+            io.out << note.str() << '\n';
     }
     return kExitOk;
 }

@@ -28,7 +28,7 @@ int run(const std::vector<std::string>& args, Io& io)
     {
         switch (invocation.verb)
         {
-        case Invocation::Verb::Help: io.out << usageText(); return int(kExitOk);
+        case Invocation::Verb::Help: io.out << usageText(invocation.helpTopic); return int(kExitOk);
         case Invocation::Verb::Version: io.out << "velmora " << VELMORA_VERSION << '\n'; return int(kExitOk);
         case Invocation::Verb::Render: return runRender(invocation.render, io);
         case Invocation::Verb::Params: return runParams(invocation.json, io);

@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "RoutingCode.h"
 #include "editor/VelmoraEditor.h"
+#include "host/QuitOnTerminate.h"
 #include "presets/PresetManager.h"
 #include "state/StateCodec.h"
 
@@ -70,6 +71,8 @@ VelmoraProcessor::VelmoraProcessor() :
     charPos = apvts.getRawParameterValue("char_pos");
 
     refreshRoutingCode();
+    if (wrapperType == wrapperType_Standalone)
+        velmora::host::catchTerminateSignal();
     startTimer(kTimerMilliseconds);
 }
 
@@ -93,6 +96,9 @@ void VelmoraProcessor::timerCallback()
     refreshRoutingCode();
     if (const int program = pendingProgram.exchange(-1); program >= 0)
         setCurrentProgram(program);
+    if (wrapperType == wrapperType_Standalone && velmora::host::takeTerminateRequest())
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
 }
 
 void VelmoraProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -33,7 +33,8 @@ class AudioThread : public testing::TestWithParam<Routing>
 };
 
 // The audio callback must never allocate: not in any routing, not while the
-// parameters move, not across routing fades.
+// parameters move, not across routing fades, not in or out of the host's
+// bypass.
 TEST_P(AudioThread, NeverAllocatesWhileParametersMove)
 {
     const auto routing = GetParam();
@@ -81,9 +82,14 @@ TEST_P(AudioThread, NeverAllocatesWhileParametersMove)
             for (int i = 0; i < n; ++i)
                 buffer.setSample(c, i, random.nextFloat() - 0.5f);
 
+        const bool bypassed = (block / 25) % 3 == 1;
         velmora::test::AllocationScope scope;
-        p.processBlock(buffer, midi);
-        ASSERT_EQ(scope.count(), 0u) << "processBlock allocated in block " << block;
+        if (bypassed)
+            p.processBlockBypassed(buffer, midi);
+        else
+            p.processBlock(buffer, midi);
+        ASSERT_EQ(scope.count(), 0u) << (bypassed ? "processBlockBypassed" : "processBlock") << " allocated in block "
+                                     << block;
     }
 }
 

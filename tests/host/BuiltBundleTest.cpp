@@ -107,7 +107,7 @@ TEST_P(BuiltBundle, BypassedDelaysTheInputByItsLatency)
 INSTANTIATE_TEST_SUITE_P(Formats, BuiltBundle, testing::Values("VST3", "LV2"));
 
 // What lv2info and hosts' browsers read: a reverb, a maintainer's address,
-// and the factory presets.
+// and the factory presets in their folders.
 TEST(BuiltLv2Data, IsAReverbWithTheFactoryPresets)
 {
     const auto bundle = bundleOf("LV2");
@@ -123,6 +123,14 @@ TEST(BuiltLv2Data, IsAReverbWithTheFactoryPresets)
     EXPECT_EQ(presets, kPresets);
     for (const auto* name : { kFirstPreset, kSecondPreset, kLastPreset })
         EXPECT_TRUE(manifest.contains(juce::String("rdfs:label \"") + name + "\"")) << name;
+
+    // The page's folders are the presets' banks; "Default" sits in none.
+    int inBanks = 0;
+    for (int at = manifest.indexOf("pset:bank <"); at >= 0; at = manifest.indexOf(at + 1, "pset:bank <"))
+        ++inBanks;
+    EXPECT_EQ(inBanks, kPresets - 1);
+    for (const auto* folder : { "Spaces", "Tape & Lo-Fi" })
+        EXPECT_TRUE(manifest.contains(juce::String("a pset:Bank ;\n\trdfs:label \"") + folder + "\"")) << folder;
 }
 
 } // namespace

@@ -89,6 +89,13 @@ juce::String PresetManager::getPresetFolder(int index) const
     return juce::String::fromUTF8(kPresetFolders[static_cast<size_t>(index)]);
 }
 
+extern "C" const char* juceLV2ProgramBank(int index)
+{
+    if (index < 0 || index >= PresetManager::numFactoryPresets)
+        return nullptr;
+    return kPresetFolders[static_cast<size_t>(index)];
+}
+
 bool PresetManager::applyFactoryPreset(VelmoraProcessor& processor, int index)
 {
     if (index < 0 || index >= numFactoryPresets)

@@ -30,3 +30,8 @@ public:
     // the page is its caller's business.
     static bool applyFactoryPreset(VelmoraProcessor& processor, int index);
 };
+
+// The folder of factory preset `index`, for the LV2 data's preset banks
+// (hosts show them as folders); null outside the table, "" for none. Read by
+// the LV2 data writer, under this name.
+extern "C" const char* juceLV2ProgramBank(int index);

@@ -16,6 +16,8 @@ packages=(
   libglu1-mesa-dev zlib1g-dev libpng-dev libjpeg-dev lv2-dev
   libflac-dev libvorbis-dev libogg-dev libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The command-line tool's argument parsing (header-only).
+  libcli11-dev
   # The editor's end-to-end tests: a virtual display, a window manager
   # (a plug-in window needs one) and a private D-Bus session for WebKit.
   xvfb openbox dbus-daemon

@@ -4,6 +4,8 @@
 
 #include "presets/PresetManager.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -29,39 +31,6 @@ bool parseReal(const std::string& text, double& out)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
     return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(out);
-}
-
-class Arguments
-{
-public:
-    explicit Arguments(const std::vector<std::string>& all) : args(all) {}
-
-    bool done() const { return index >= args.size(); }
-    const std::string& next() { return args[index++]; }
-
-    // The value of a flag, either "--flag VALUE" or "--flag=VALUE".
-    std::optional<std::string> valueOf(const std::string& flag, const std::string& arg)
-    {
-        if (arg.size() > flag.size() && arg.compare(0, flag.size() + 1, flag + "=") == 0)
-            return arg.substr(flag.size() + 1);
-        if (done())
-            return std::nullopt;
-        return next();
-    }
-
-    static bool matches(const std::string& arg, const std::string& flag)
-    {
-        return arg == flag || (arg.size() > flag.size() && arg.compare(0, flag.size() + 1, flag + "=") == 0);
-    }
-
-private:
-    const std::vector<std::string>& args;
-    size_t index = 0;
-};
-
-ParseError missingValue(const std::string& flag)
-{
-    return { flag + " needs a value" };
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b)
@@ -111,131 +80,146 @@ std::variant<int, ParseError> parsePreset(const std::string& text)
                         " or a name ('velmora presets' lists them)" };
 }
 
-// --preset and --set, shared by the verbs that set up a processor. Sets
-// `taken` when `arg` is one of them; an error ends the parse.
-std::optional<ParseError> parseSetup(Arguments& a, const std::string& arg, std::optional<int>& preset,
-                                     std::vector<ParameterSetting>& settings, bool& taken)
+// Every command and option the tool takes. CLI11 only sorts the words of a
+// line; what a value means is checked afterwards, in this tool's own words,
+// so that --help anywhere on a line still wins over a bad value. Extras are
+// allowed (every command inherits that) so that an unknown word, too, is
+// reported with the command it was given to.
+void describe(CLI::App& app)
 {
-    taken = true;
-    if (Arguments::matches(arg, "--set"))
+    app.allow_extras();
+    // Inherited as well: once a command is chosen, "help render" and
+    // "render help" read the second word as a plain word.
+    app.require_subcommand(0, 1);
+    // An option given twice keeps its last value, as it always has.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--version");
+
+    // Words taken in any number; how many is for the command to judge.
+    const auto words = [](CLI::App& command, const std::string& name)
+    { command.add_option(name)->expected(-1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll); };
+    // A value is optional to CLI11, so that a missing one is left empty for
+    // misplacedValue() to report, and a following --help is still seen as help.
+    const auto value = [](CLI::App& command, const std::string& name)
+    { return command.add_option(name)->expected(0, 1); };
+    const auto setup = [value](CLI::App& command)
     {
-        const auto v = a.valueOf("--set", arg);
-        if (!v)
-            return missingValue("--set");
-        auto parsed = parseAssignment(*v);
+        value(command, "--preset");
+        value(command, "--set")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+
+    app.add_subcommand("version");
+    words(*app.add_subcommand("help"), "COMMAND");
+
+    auto& render = *app.add_subcommand("render");
+    words(render, "FILES");
+    setup(render);
+    for (const char* option : { "--state-in", "--state-out", "--block", "--tail", "--bits" })
+        value(render, option);
+    for (const char* flag : { "--no-latency-compensation", "--overwrite", "-q,--quiet" })
+        render.add_flag(flag);
+
+    app.add_subcommand("params")->add_flag("--json");
+    app.add_subcommand("presets")->add_flag("--json");
+    auto& info = *app.add_subcommand("info");
+    info.add_flag("--json");
+    value(info, "--rate");
+
+    auto& state = *app.add_subcommand("state");
+    auto& dump = *state.add_subcommand("dump");
+    words(dump, "FILE");
+    dump.add_flag("--json");
+    auto& make = *state.add_subcommand("make");
+    words(make, "OUT");
+    setup(make);
+}
+
+using Parsed = std::variant<Invocation, ParseError>;
+
+// The last value given to an option, if it was given at all.
+std::optional<std::string> valueOf(const CLI::App& command, const std::string& option)
+{
+    const auto& results = command.get_option(option)->results();
+    return results.empty() ? std::nullopt : std::optional(results.back());
+}
+
+// A word CLI11 could not place in `command` ("state dump"): an option it does
+// not take, or a word where it takes none.
+std::optional<ParseError> unknownWord(const CLI::App& command, const std::string& name, const std::string& what)
+{
+    const auto rest = command.remaining();
+    if (rest.empty())
+        return std::nullopt;
+    return ParseError { name + ": unknown " + what + " '" + rest.front() + "'" };
+}
+
+// --preset and --set, taken by the commands that set up a processor.
+std::optional<ParseError> interpretSetup(const CLI::App& command, std::optional<int>& preset,
+                                         std::vector<ParameterSetting>& settings)
+{
+    if (const auto text = valueOf(command, "--preset"))
+    {
+        auto parsed = parsePreset(*text);
+        if (auto* error = std::get_if<ParseError>(&parsed))
+            return *error;
+        preset = std::get<int>(parsed);
+    }
+    for (const auto& text : command.get_option("--set")->results())
+    {
+        auto parsed = parseAssignment(text);
         if (auto* error = std::get_if<std::string>(&parsed))
             return ParseError { *error };
         auto& [id, value] = std::get<std::pair<std::string, float>>(parsed);
         settings.push_back({ id, value });
-        return std::nullopt;
     }
-    if (Arguments::matches(arg, "--preset"))
-    {
-        const auto v = a.valueOf("--preset", arg);
-        if (!v)
-            return missingValue("--preset");
-        auto parsed = parsePreset(*v);
-        if (auto* error = std::get_if<ParseError>(&parsed))
-            return *error;
-        preset = std::get<int>(parsed);
-        return std::nullopt;
-    }
-    taken = false;
     return std::nullopt;
 }
 
-std::variant<Invocation, ParseError> parseRender(Arguments& a)
+Parsed interpretRender(const CLI::App& command)
 {
+    if (auto error = unknownWord(command, "render", "option"))
+        return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::Render;
     auto& r = inv.render;
-    std::vector<std::string> positional;
+    if (auto error = interpretSetup(command, r.preset, r.settings))
+        return *error;
 
-    while (!a.done())
+    r.stateIn = valueOf(command, "--state-in");
+    r.stateOut = valueOf(command, "--state-out");
+
+    if (const auto v = valueOf(command, "--block"))
+        if (!parseWhole(*v, r.blockSize) || r.blockSize < 1 || r.blockSize > kMaxBlockSize)
+            return ParseError { "--block takes a whole number of samples from 1 to " + std::to_string(kMaxBlockSize) +
+                                ", got '" + *v + "'" };
+    if (const auto v = valueOf(command, "--tail"); v && *v != "auto")
     {
-        const std::string arg = a.next();
-        bool taken = false;
-        if (auto error = parseSetup(a, arg, r.preset, r.settings, taken))
-            return *error;
-        if (taken)
-            continue;
-
-        if (Arguments::matches(arg, "--state-in") || Arguments::matches(arg, "--state-out"))
-        {
-            const bool in = Arguments::matches(arg, "--state-in");
-            const std::string flag = in ? "--state-in" : "--state-out";
-            const auto v = a.valueOf(flag, arg);
-            if (!v || v->empty())
-                return missingValue(flag);
-            (in ? r.stateIn : r.stateOut) = *v;
-        }
-        else if (Arguments::matches(arg, "--block"))
-        {
-            const auto v = a.valueOf("--block", arg);
-            if (!v)
-                return missingValue("--block");
-            int size = 0;
-            if (!parseWhole(*v, size) || size < 1 || size > kMaxBlockSize)
-                return ParseError { "--block takes a whole number of samples from 1 to " +
-                                    std::to_string(kMaxBlockSize) + ", got '" + *v + "'" };
-            r.blockSize = size;
-        }
-        else if (Arguments::matches(arg, "--tail"))
-        {
-            const auto v = a.valueOf("--tail", arg);
-            if (!v)
-                return missingValue("--tail");
-            double seconds = 0.0;
-            if (*v == "auto")
-                r.tailSeconds.reset();
-            else if (parseReal(*v, seconds) && seconds >= 0.0 && seconds <= kMaxTailSeconds)
-                r.tailSeconds = seconds;
-            else
-                return ParseError { "--tail takes 'auto' or seconds from 0 to 60, got '" + *v + "'" };
-        }
-        else if (Arguments::matches(arg, "--bits"))
-        {
-            const auto v = a.valueOf("--bits", arg);
-            if (!v)
-                return missingValue("--bits");
-            if (*v == "16")
-                r.bits = 16;
-            else if (*v == "24")
-                r.bits = 24;
-            else if (*v == "32f" || *v == "32")
-                r.bits = 32;
-            else
-                return ParseError { "--bits takes 16, 24 or 32f, got '" + *v + "'" };
-        }
-        else if (arg == "--no-latency-compensation")
-        {
-            r.latencyCompensation = false;
-        }
-        else if (arg == "--overwrite")
-        {
-            r.overwrite = true;
-        }
-        else if (arg == "--quiet" || arg == "-q")
-        {
-            r.quiet = true;
-        }
-        else if (arg.size() > 1 && arg[0] == '-')
-        {
-            return ParseError { "render: unknown option '" + arg + "'" };
-        }
-        else
-        {
-            positional.push_back(arg);
-        }
+        double seconds = 0.0;
+        if (!parseReal(*v, seconds) || seconds < 0.0 || seconds > kMaxTailSeconds)
+            return ParseError { "--tail takes 'auto' or seconds from 0 to 60, got '" + *v + "'" };
+        r.tailSeconds = seconds;
     }
+    if (const auto v = valueOf(command, "--bits"))
+    {
+        if (*v == "16" || *v == "24")
+            r.bits = *v == "16" ? 16 : 24;
+        else if (*v == "32f" || *v == "32")
+            r.bits = 32;
+        else
+            return ParseError { "--bits takes 16, 24 or 32f, got '" + *v + "'" };
+    }
+    r.latencyCompensation = command.count("--no-latency-compensation") == 0;
+    r.overwrite = command.count("--overwrite") > 0;
+    r.quiet = command.count("--quiet") > 0;
 
-    if (positional.empty())
+    const auto& files = command.get_option("FILES")->results();
+    if (files.empty())
         return ParseError { "render needs an output file: velmora render [IN] OUT" };
-    if (positional.size() > 2)
-        return ParseError { "render takes at most two files, IN and OUT; got " + std::to_string(positional.size()) };
-    if (positional.size() == 2)
-        r.input = positional[0];
-    r.output = positional.back();
+    if (files.size() > 2)
+        return ParseError { "render takes at most two files, IN and OUT; got " + std::to_string(files.size()) };
+    if (files.size() == 2)
+        r.input = files.front();
+    r.output = files.back();
 
     // Both are known before any file is touched, so a render is never run
     // only to be written in a format the name does not promise.
@@ -250,143 +234,158 @@ std::variant<Invocation, ParseError> parseRender(Arguments& a)
     return inv;
 }
 
-std::variant<Invocation, ParseError> parseStateDump(Arguments& a)
+Parsed interpretStateDump(const CLI::App& command)
 {
+    if (auto error = unknownWord(command, "state dump", "option"))
+        return *error;
+    const auto& files = command.get_option("FILE")->results();
+    if (files.size() != 1)
+        return ParseError { "state dump takes one state file: velmora state dump FILE [--json]" };
     Invocation inv;
     inv.verb = Invocation::Verb::StateDump;
-    std::vector<std::string> positional;
-    while (!a.done())
-    {
-        const std::string arg = a.next();
-        if (arg == "--json")
-            inv.json = true;
-        else if (arg.size() > 1 && arg[0] == '-')
-            return ParseError { "state dump: unknown option '" + arg + "'" };
-        else
-            positional.push_back(arg);
-    }
-    if (positional.size() != 1)
-        return ParseError { "state dump takes one state file: velmora state dump FILE [--json]" };
-    inv.state.file = positional[0];
+    inv.json = command.count("--json") > 0;
+    inv.state.file = files.front();
     return inv;
 }
 
-std::variant<Invocation, ParseError> parseStateMake(Arguments& a)
+Parsed interpretStateMake(const CLI::App& command)
 {
+    if (auto error = unknownWord(command, "state make", "option"))
+        return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::StateMake;
-    auto& s = inv.state;
-    std::vector<std::string> positional;
-    while (!a.done())
-    {
-        const std::string arg = a.next();
-        bool taken = false;
-        if (auto error = parseSetup(a, arg, s.preset, s.settings, taken))
-            return *error;
-        if (taken)
-            continue;
-        if (arg.size() > 1 && arg[0] == '-')
-            return ParseError { "state make: unknown option '" + arg + "'" };
-        positional.push_back(arg);
-    }
-    if (positional.size() != 1)
+    if (auto error = interpretSetup(command, inv.state.preset, inv.state.settings))
+        return *error;
+    const auto& files = command.get_option("OUT")->results();
+    if (files.size() != 1)
         return ParseError { "state make takes one output file: velmora state make OUT [--preset P] [--set ID=VALUE]" };
-    s.file = positional[0];
+    inv.state.file = files.front();
     return inv;
 }
 
-std::variant<Invocation, ParseError> parseState(Arguments& a)
+Parsed interpretState(const CLI::App& state)
 {
-    if (a.done())
+    if (!state.remaining().empty())
+        return ParseError { "state: unknown subcommand '" + state.remaining().front() + "'; use dump or make" };
+    if (state.get_subcommands().empty())
         return ParseError { "state needs a subcommand: dump or make" };
-    const std::string sub = a.next();
-    if (sub == "dump")
-        return parseStateDump(a);
-    if (sub == "make")
-        return parseStateMake(a);
-    return ParseError { "state: unknown subcommand '" + sub + "'; use dump or make" };
+    const auto& command = *state.get_subcommands().front();
+    return command.get_name() == "dump" ? interpretStateDump(command) : interpretStateMake(command);
 }
 
-std::variant<Invocation, ParseError> parseListing(Arguments& a, Invocation::Verb verb, bool takesRate)
+Parsed interpretListing(const CLI::App& command, Invocation::Verb verb)
 {
+    if (auto error = unknownWord(command, command.get_name(), "argument"))
+        return *error;
     Invocation inv;
     inv.verb = verb;
-    const std::string name = verb == Invocation::Verb::Params    ? "params"
-                             : verb == Invocation::Verb::Presets ? "presets"
-                                                                 : "info";
-    while (!a.done())
-    {
-        const std::string arg = a.next();
-        if (arg == "--json")
-        {
-            inv.json = true;
-        }
-        else if (takesRate && Arguments::matches(arg, "--rate"))
-        {
-            const auto v = a.valueOf("--rate", arg);
-            if (!v)
-                return missingValue("--rate");
-            double rate = 0.0;
-            if (!parseReal(*v, rate) || rate < 8000.0 || rate > 768000.0)
-                return ParseError { "--rate takes a sample rate in Hz from 8000 to 768000, got '" + *v + "'" };
-            inv.sampleRate = rate;
-        }
-        else
-        {
-            return ParseError { name + ": unknown argument '" + arg + "'" };
-        }
-    }
+    inv.json = command.count("--json") > 0;
+    if (verb != Invocation::Verb::Info)
+        return inv;
+    if (const auto v = valueOf(command, "--rate"))
+        if (!parseReal(*v, inv.sampleRate) || inv.sampleRate < 8000.0 || inv.sampleRate > 768000.0)
+            return ParseError { "--rate takes a sample rate in Hz from 8000 to 768000, got '" + *v + "'" };
     return inv;
+}
+
+// "help COMMAND [SUBCOMMAND]" is the same as "COMMAND [SUBCOMMAND] --help".
+Parsed interpretHelp(const CLI::App& command)
+{
+    Invocation inv;
+    for (const auto& word : command.get_option("COMMAND")->results())
+        inv.helpTopic += (inv.helpTopic.empty() ? "" : " ") + word;
+    if (const auto rest = command.remaining(); !rest.empty())
+        inv.helpTopic += (inv.helpTopic.empty() ? "" : " ") + rest.front();
+    if (!inv.helpTopic.empty() && usageText(inv.helpTopic).empty())
+        return ParseError { "help: unknown command '" + inv.helpTopic + "'" };
+    return inv;
+}
+
+Parsed interpret(const CLI::App& app)
+{
+    if (!app.remaining().empty())
+        return ParseError { "unknown command '" + app.remaining().front() + "'" };
+    Invocation inv;
+    const auto chosen = app.get_subcommands();
+    if (app.count("--version") > 0 || (!chosen.empty() && chosen.front()->get_name() == "version"))
+    {
+        inv.verb = Invocation::Verb::Version;
+        return inv;
+    }
+    if (chosen.empty())
+        return ParseError { "no command given" };
+    const auto& command = *chosen.front();
+    const auto& name = command.get_name();
+    if (name == "help")
+        return interpretHelp(command);
+    if (name == "render")
+        return interpretRender(command);
+    if (name == "state")
+        return interpretState(command);
+    return interpretListing(command, name == "params"    ? Invocation::Verb::Params
+                                     : name == "presets" ? Invocation::Verb::Presets
+                                                         : Invocation::Verb::Info);
+}
+
+// What CLI11 lets through but this tool refuses: an option left without a
+// value (last on the line, before another option, or "--tail="), and a switch
+// given one ("--quiet=false" must not mean quiet).
+std::optional<ParseError> misplacedValue(const CLI::App& command)
+{
+    for (const auto* option : command.get_options([](const CLI::Option* o) { return !o->get_positional(); }))
+    {
+        const bool takesValue = option->get_expected_max() > 0;
+        for (const auto& value : option->results())
+            if (takesValue ? value.empty() : value != "true")
+                return ParseError { option->get_name() + (takesValue ? " needs a value" : " takes no value") };
+    }
+    for (const auto* chosen : command.get_subcommands())
+        if (auto error = misplacedValue(*chosen))
+            return error;
+    return std::nullopt;
+}
+
+// The commands a parse went into, as far as it got: "state make".
+std::string commandPath(const CLI::App& app)
+{
+    std::string path;
+    for (const auto* command = &app; !command->get_subcommands().empty();)
+    {
+        command = command->get_subcommands().front();
+        path += (path.empty() ? "" : " ") + command->get_name();
+    }
+    return path;
 }
 } // namespace
 
 std::variant<Invocation, ParseError> parseCommandLine(const std::vector<std::string>& args)
 {
-    Arguments a(args);
-    if (a.done())
-        return ParseError { "no command given" };
-
-    const std::string verb = a.next();
-    if (verb == "help" || verb == "--help" || verb == "-h")
+    CLI::App app;
+    describe(app);
+    try
     {
-        // "help COMMAND [SUBCOMMAND]" is the same as "COMMAND [SUBCOMMAND] --help".
+        // CLI11 takes the words last first.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        // The usage of the deepest command on the line; "help --help" is
+        // the usage of them all.
         Invocation inv;
-        for (size_t i = 1; i < args.size(); ++i)
-            inv.helpTopic += (i > 1 ? " " : "") + args[i];
-        if (!inv.helpTopic.empty() && usageText(inv.helpTopic).empty())
-            return ParseError { "help: unknown command '" + inv.helpTopic + "'" };
+        inv.helpTopic = commandPath(app);
+        if (inv.helpTopic == "help")
+            inv.helpTopic.clear();
         return inv;
     }
-
-    // "--help" or "-h" anywhere after a command shows that command's usage,
-    // whatever else the line holds.
-    const bool helpAsked = std::any_of(args.begin() + 1, args.end(),
-                                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
-    if (helpAsked && !usageText(verb).empty())
+    catch (const CLI::ParseError& e)
     {
-        Invocation inv;
-        inv.helpTopic = verb;
-        if (verb == "state" && args.size() > 1 && !usageText("state " + args[1]).empty())
-            inv.helpTopic += " " + args[1];
-        return inv;
+        const auto path = commandPath(app);
+        return ParseError { (path.empty() ? "" : path + ": ") + e.what() };
     }
-    if (verb == "--version" || verb == "version")
-    {
-        Invocation inv;
-        inv.verb = Invocation::Verb::Version;
-        return inv;
-    }
-    if (verb == "render")
-        return parseRender(a);
-    if (verb == "params")
-        return parseListing(a, Invocation::Verb::Params, false);
-    if (verb == "info")
-        return parseListing(a, Invocation::Verb::Info, true);
-    if (verb == "presets")
-        return parseListing(a, Invocation::Verb::Presets, false);
-    if (verb == "state")
-        return parseState(a);
-    return ParseError { "unknown command '" + verb + "'" };
+    if (auto error = misplacedValue(app))
+        return *error;
+    return interpret(app);
 }
 
 const char* formatName(AudioFileFormat format)

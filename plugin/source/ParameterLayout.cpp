@@ -3,6 +3,8 @@
 #include "GainTravel.h"
 #include "ParameterText.h"
 
+#include <memory>
+
 namespace velmora::params
 {
 namespace
@@ -14,20 +16,30 @@ juce::String toJuce(std::string_view text)
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
 }
 
-// The page's readouts in the host; text that names no value falls back to
-// the framework's reading of its leading number.
+// The page's readouts in the host. Text that names no value leaves the value
+// where it is: a typo must not set a gain to silence. The parameter does not
+// exist yet when its text functions are made, so they find it through a slot
+// filled in just after.
+using Slot = std::shared_ptr<juce::RangedAudioParameter*>;
+
 auto textFromValue(std::string_view id)
 {
     return [id](float value, int) { return juce::String::fromUTF8(valueToText(id, value).c_str()); };
 }
 
-auto valueFromText(std::string_view id)
+float currentValue(const Slot& slot, float fallback)
 {
-    return [id](const juce::String& text)
-    { return textToValue(id, text.toStdString()).value_or(text.getFloatValue()); };
+    const auto* parameter = *slot;
+    return parameter != nullptr ? parameter->convertFrom0to1(parameter->getValue()) : fallback;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec)
+auto valueFromText(std::string_view id, Slot slot, float fallback)
+{
+    return [id, slot, fallback](const juce::String& text)
+    { return textToValue(id, text.toStdString()).value_or(currentValue(slot, fallback)); };
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& spec, const Slot& slot)
 {
     const juce::ParameterID id { toJuce(spec.id), kVersionHint };
     const auto name = toJuce(spec.name);
@@ -39,11 +51,12 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
         const auto range = spec.travel == Travel::Gain
                                ? makeGainRange()
                                : juce::NormalisableRange<float>(spec.min, spec.max, spec.step, spec.skew);
-        return std::make_unique<juce::AudioParameterFloat>(id, name, range, spec.defaultValue,
-                                                           juce::AudioParameterFloatAttributes()
-                                                               .withAutomatable(spec.automatable)
-                                                               .withStringFromValueFunction(textFromValue(spec.id))
-                                                               .withValueFromStringFunction(valueFromText(spec.id)));
+        return std::make_unique<juce::AudioParameterFloat>(
+            id, name, range, spec.defaultValue,
+            juce::AudioParameterFloatAttributes()
+                .withAutomatable(spec.automatable)
+                .withStringFromValueFunction(textFromValue(spec.id))
+                .withValueFromStringFunction(valueFromText(spec.id, slot, spec.defaultValue)));
     }
     case Kind::Bool:
         return std::make_unique<juce::AudioParameterBool>(
@@ -53,8 +66,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterSpec& s
                 .withStringFromValueFunction(
                     [id = spec.id](bool on, int)
                     { return juce::String::fromUTF8(valueToText(id, on ? 1.0f : 0.0f).c_str()); })
-                .withValueFromStringFunction([id = spec.id](const juce::String& text)
-                                             { return textToValue(id, text.toStdString()).value_or(0.0f) >= 0.5f; }));
+                .withValueFromStringFunction([read = valueFromText(spec.id, slot, spec.defaultValue)](
+                                                 const juce::String& text) { return read(text) >= 0.5f; }));
     case Kind::Choice:
     {
         juce::StringArray choices;
@@ -83,7 +96,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& spec : kParameterSpecs)
-        layout.add(makeParameter(spec));
+    {
+        auto slot = std::make_shared<juce::RangedAudioParameter*>(nullptr);
+        auto parameter = makeParameter(spec, slot);
+        *slot = parameter.get();
+        layout.add(std::move(parameter));
+    }
     return layout;
 }
 

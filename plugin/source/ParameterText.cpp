@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace velmora::params
 {
@@ -100,12 +98,16 @@ const TextSpec* findTextSpec(std::string_view id)
     return nullptr;
 }
 
-// The value with a fixed number of decimals, as JavaScript's toFixed.
+// The value with a fixed number of decimals, as JavaScript's toFixed, with a
+// point whatever the process's locale (a host may have set one with a comma).
 std::string fixed(double value, int decimals)
 {
-    std::array<char, 48> text {};
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    return text.data();
+    std::array<char, 64> text {};
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return "?";
+    return std::string(text.data(), end);
 }
 
 std::string percentText(double fraction)
@@ -130,12 +132,28 @@ std::string decibelText(double db, double zeroWithin)
     return text;
 }
 
+// Lower-case ASCII without spaces; other bytes (UTF-8 arrows, the minus
+// sign, infinity) are left as they are, whatever the locale. A typographic
+// minus reads as a hyphen, a decimal comma as a point.
 std::string lowered(std::string_view text)
 {
+    constexpr std::string_view kMinusSign = "\u2212";
     std::string out;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (text.substr(i, kMinusSign.size()) == kMinusSign)
+        {
+            out += '-';
+            i += kMinusSign.size() - 1;
+        }
+        else if (c == ',')
+            out += '.';
+        else if (c >= 'A' && c <= 'Z')
+            out += static_cast<char>(c - 'A' + 'a');
+        else if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            out += c;
+    }
     return out;
 }
 
@@ -157,12 +175,14 @@ std::optional<Number> numberIn(std::string_view text)
     const std::string compact = lowered(text);
     if (compact.empty())
         return std::nullopt;
-    const char* begin = compact.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(value))
+    // from_chars reads no leading plus and knows no locale.
+    const char* begin = compact.data() + (compact.front() == '+' ? 1 : 0);
+    const char* const last = compact.data() + compact.size();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(begin, last, value, std::chars_format::fixed);
+    if (error != std::errc() || !std::isfinite(value))
         return std::nullopt;
-    return Number { value, std::string(end) };
+    return Number { value, std::string(end, last) };
 }
 
 bool isOneOf(const std::string& unit, std::initializer_list<std::string_view> units)

@@ -94,8 +94,8 @@ void VelmoraProcessor::refreshRoutingCode()
 void VelmoraProcessor::timerCallback()
 {
     refreshRoutingCode();
-    if (const int program = pendingProgram.exchange(-1); program >= 0)
-        setCurrentProgram(program);
+    if (const int program = pendingProgram.exchange(-1); program >= 0 && program != getCurrentProgram())
+        PresetManager::applyFactoryPreset(*this, program);
     if (wrapperType == wrapperType_Standalone && velmora::host::takeTerminateRequest())
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
@@ -181,7 +181,10 @@ void VelmoraProcessor::process(juce::AudioBuffer<float>& buffer, bool bypassed)
     {
         // Coming back from a bypass, the tail from before it is not resumed.
         if (blended && bypass.isFullyBypassed())
+        {
             engine.reset();
+            bypass.holdWhileProcessingRefills();
+        }
         engine.processBlock(buffer);
     }
     if (blended)
@@ -227,20 +230,25 @@ int VelmoraProcessor::getNumPrograms()
 
 int VelmoraProcessor::getCurrentProgram()
 {
-    return std::clamp(presetIndex, 0, PresetManager::numFactoryPresets - 1);
+    return std::clamp(presetIndex.load(), 0, PresetManager::numFactoryPresets - 1);
 }
 
 void VelmoraProcessor::setCurrentProgram(int index)
 {
-    if (index < 0 || index >= PresetManager::numFactoryPresets || index == getCurrentProgram())
+    if (index < 0 || index >= PresetManager::numFactoryPresets)
         return;
+    // Off the message thread the latest choice waits for the timer, which
+    // compares it with the current program then, not now: a choice queued
+    // before it may still change what is current.
     if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
         pendingProgram.store(index);
         return;
     }
-    PresetManager::applyFactoryPreset(*this, index);
+    pendingProgram.store(-1); // a choice made here outdates any queued one
+    if (index != getCurrentProgram())
+        PresetManager::applyFactoryPreset(*this, index);
 }
 
 const juce::String VelmoraProcessor::getProgramName(int index)
@@ -256,7 +264,8 @@ void VelmoraProcessor::changeProgramName(int, const juce::String&)
 
 velmora::state::PageFields VelmoraProcessor::getPageFields() const
 {
-    return { hissEnabled, presetIndex, autoGainEnabled, ascendDescendLinked, editorWidth, editorHeight, advancedOpen };
+    return { hissEnabled.load(), presetIndex.load(), autoGainEnabled, ascendDescendLinked,
+             editorWidth,        editorHeight,       advancedOpen };
 }
 
 void VelmoraProcessor::setPageFields(const velmora::state::PageFields& fields)
@@ -299,6 +308,7 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     // as possible, and again after it, so the engine starts clean under the
     // new parameters.
     engineResetPending.store(true, std::memory_order_release);
+    pendingProgram.store(-1); // a program asked for before the state does not override it
     setPageFields(decoded->fields);
     apvts.replaceState(tree);
     engineResetPending.store(true, std::memory_order_release);

@@ -58,9 +58,12 @@ public:
     velmora::state::PageFields getPageFields() const;
     void setPageFields(const velmora::state::PageFields& fields);
 
-    // Page-side fields, persisted with the state; touched on the message thread only.
-    bool hissEnabled = false;
-    int presetIndex = 0;
+    // Page-side fields, persisted with the state and written on the message
+    // thread, except by a state load, which a host may make from its own
+    // thread. The preset's two are read by host threads (the current
+    // program) and the editor's timer, hence atomic.
+    std::atomic<bool> hissEnabled { false };
+    std::atomic<int> presetIndex { 0 };
     bool autoGainEnabled = false;
     bool ascendDescendLinked = false;
 

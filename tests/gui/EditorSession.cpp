@@ -304,6 +304,14 @@ private:
                     [this] { inPage("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })); true;"); });
         runner.waitFor("the list is closed",
                        [this] { return probe.isTrue(browser(), "document.querySelector('.preset-list') === null"); });
+        runner.then("the host's program menu chooses Mariana Trench", [this] { processor.setCurrentProgram(5); });
+        runner.waitFor("the page names it",
+                       [this]
+                       {
+                           return processor.presetIndex == 5 &&
+                                  probe.isTrue(browser(), "document.querySelector('.preset-name').textContent.trim() "
+                                                          "=== 'Mariana Trench'");
+                       });
 
         // The user has gone on to another program's window: the page's
         // hand-back must not take the keyboard from it.

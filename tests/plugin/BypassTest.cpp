@@ -80,13 +80,18 @@ INSTANTIATE_TEST_SUITE_P(Rates, HostBypass, testing::Values(44100.0, 48000.0, 96
 // Switching bypass on and off crossfades: the largest sample-to-sample
 // step across either switch is about the size of the signals' own steps
 // (the processed one's, in steady state and at its onset after a reset, and
-// the input's), with the wet and bypassed signals as far apart as the
-// settings allow. A switch without the fade steps 7 times as far.
-TEST(HostBypass, SwitchingDoesNotClick)
+// the input's). All wet, the two signals are as far apart as the settings
+// allow (a switch without the fade steps 7 times as far); with dry in the
+// mix, the processing's own dry path restarts empty after a bypass.
+class BypassSwitch : public testing::TestWithParam<float>
+{
+};
+
+TEST_P(BypassSwitch, DoesNotClick)
 {
     constexpr double rate = 48000.0;
     VelmoraProcessor p;
-    setParameter(p, "mix", 1.0f);
+    setParameter(p, "mix", GetParam());
     setParameter(p, "ascend", 1.0f);
     setParameter(p, "drive", 1.0f);
     prepare(p, rate, kBlock);
@@ -109,6 +114,8 @@ TEST(HostBypass, SwitchingDoesNotClick)
     EXPECT_LE(around(kOffAt), allowed);
     EXPECT_LE(around(kOnAt), allowed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Mixes, BypassSwitch, testing::Values(0.0f, 0.164f, 1.0f));
 
 // A block the engine refuses (longer than prepared) passes as it came, in
 // or out of bypass.

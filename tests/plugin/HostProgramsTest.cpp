@@ -99,6 +99,23 @@ TEST_P(ASavedState, WinsOverTheHostsProgramCalls)
     EXPECT_EQ(restored.presetIndex, 7);
 }
 
+// A program a host thread asked for just before the restore is not applied
+// after it.
+TEST(ASavedState, WinsOverAProgramQueuedBeforeIt)
+{
+    VelmoraProcessor saved;
+    saved.setCurrentProgram(7);
+    setParameter(saved, "expanse", 12.0f);
+    const auto blob = saveState(saved);
+
+    VelmoraProcessor restored;
+    std::thread([&] { restored.setCurrentProgram(3); }).join();
+    loadState(restored, blob);
+    restored.timerCallback();
+    EXPECT_EQ(allParameterValues(restored), allParameterValues(saved));
+    EXPECT_EQ(restored.getCurrentProgram(), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostPatterns, ASavedState,
                          testing::Values(RestoreCase { "program_0_at_instantiation", 0, false },
                                          RestoreCase { "another_program_first", 12, false },
@@ -116,6 +133,23 @@ TEST(HostPrograms, OneChosenOffTheMessageThreadWaitsForTheTimer)
     p.timerCallback();
     EXPECT_EQ(p.presetIndex, 9);
     EXPECT_NEAR(parameterValue(p, "expanse"), preset(9).exp, 1e-4f);
+
+    // The latest choice counts, wherever it was made: back to the current
+    // program from a host thread, after another there...
+    std::thread(
+        [&]
+        {
+            p.setCurrentProgram(4);
+            p.setCurrentProgram(9);
+        })
+        .join();
+    p.timerCallback();
+    EXPECT_EQ(p.presetIndex, 9);
+    // ...and one made on the message thread outdates a queued one.
+    std::thread([&] { p.setCurrentProgram(4); }).join();
+    p.setCurrentProgram(11);
+    p.timerCallback();
+    EXPECT_EQ(p.presetIndex, 11);
 }
 
 } // namespace

@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed { "ducking_amount", "9 dB", 0.25f }, Typed { "gate", "off", -81.0f },
                     Typed { "tilt_eq", "+2.5dB", 2.5f }, Typed { "wow_rate", "1 Hz", 0.4f },
                     Typed { "filter_path", "effects → filter", 1.0f }, Typed { "dream_path", "off", 0.0f },
-                    Typed { "char_order", "derez dream drive", 5.0f }, Typed { "char_pos", "1", 1.0f }),
+                    Typed { "char_order", "derez dream drive", 5.0f }, Typed { "char_pos", "1", 1.0f },
+                    // a typographic minus, a decimal comma
+                    Typed { "output_gain", "\u22126 dB", 54.0f / 66.0f }, Typed { "lpf_freq", "2,5 kHz", 2500.0f }),
     [](const auto& testInfo)
     { return std::string(testInfo.param.id) + "_" + std::to_string(static_cast<int>(testInfo.index)); });
 
@@ -141,7 +143,14 @@ TEST(ParameterReadout, IsWhatTheHostsParameterObjectsShow)
     EXPECT_FLOAT_EQ(hpf->convertFrom0to1(hpf->getValueForText("2k")), 1000.0f); // held at the top
     EXPECT_FLOAT_EQ(hpf->convertFrom0to1(hpf->getValueForText("250 Hz")), 250.0f);
     auto* shimmerPath = p.apvts.getParameter("shimmer_path");
-    EXPECT_EQ(shimmerPath->getValueForText("REVERB → SHIMMER"), 0.0f);
+    EXPECT_EQ(shimmerPath->getValueForText(juce::String::fromUTF8("REVERB → SHIMMER")), 0.0f);
+
+    // Text that names no value leaves each parameter where it stands.
+    gain->setValueNotifyingHost(gain->convertTo0to1(0.6f));
+    EXPECT_FLOAT_EQ(gain->getValueForText("loud"), gain->getValue());
+    EXPECT_FLOAT_EQ(hpf->getValueForText(""), hpf->getValue());
+    shimmerPath->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(shimmerPath->getValueForText("sideways"), 1.0f);
 }
 
 } // namespace

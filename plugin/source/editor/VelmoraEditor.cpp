@@ -48,7 +48,7 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
 {
     setWantsKeyboardFocus(false);
-    shownPreset = owner.presetIndex; // the page is given it with its initialisation data
+    shownPreset = owner.presetIndex.load(); // the page is given it with its initialisation data
 
     sliderRelays.reserve(velmora::params::kOrderedIds.size());
     for (const auto* id : velmora::params::kOrderedIds)
@@ -187,10 +187,10 @@ void VelmoraEditor::timerCallback()
 
     // A preset chosen from the host's program menu, or a state restored,
     // is shown as the page's own choice would be.
-    if (processorRef.presetIndex != shownPreset)
+    if (const int preset = processorRef.presetIndex.load(); preset != shownPreset)
     {
-        shownPreset = lastLoadedPreset = processorRef.presetIndex;
-        browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled);
+        shownPreset = lastLoadedPreset = preset;
+        browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled.load());
         browser->emitEventIfBrowserIsVisible("presetChanged", shownPreset);
     }
 }
@@ -198,7 +198,7 @@ void VelmoraEditor::timerCallback()
 juce::String VelmoraEditor::buildParameterReport() const
 {
     const velmora::report::PageState page { lastLoadedPreset, processorRef.autoGainEnabled,
-                                            processorRef.ascendDescendLinked, processorRef.hissEnabled };
+                                            processorRef.ascendDescendLinked, processorRef.hissEnabled.load() };
     return velmora::report::buildParameterReport(parameterState, page, juce::Time::getCurrentTime());
 }
 

@@ -23,6 +23,7 @@ void BypassBlend::reset()
     position = 0;
     amount = target = 0.0;
     started = false;
+    hold = 0;
 }
 
 void BypassBlend::capture(const float* left, const float* right, int numSamples)
@@ -58,7 +59,10 @@ void BypassBlend::blend(float* left, float* right, int numSamples, bool bypassed
     const auto n = static_cast<std::size_t>(std::clamp(numSamples, 0, maxBlock));
     for (std::size_t i = 0; i < n; ++i)
     {
-        amount = target > amount ? std::min(target, amount + step) : std::max(target, amount - step);
+        if (hold > 0)
+            --hold;
+        else
+            amount = target > amount ? std::min(target, amount + step) : std::max(target, amount - step);
         if (amount <= 0.0)
             continue;
         if (amount >= 1.0)

@@ -29,6 +29,11 @@ public:
     // Settled on the delayed input: the processed signal is not needed.
     bool isFullyBypassed() const { return amount >= 1.0 && target >= 1.0; }
 
+    // The processing starts again from silence: its own dry path is empty
+    // for a latency's length, so the delayed input is held that long before
+    // the fade begins.
+    void holdWhileProcessingRefills() { hold = latency; }
+
     int getLatency() const { return latency; }
     int getMaximumBlockSize() const { return maxBlock; }
 
@@ -39,6 +44,7 @@ private:
     double amount = 0.0; // 0 processed .. 1 bypassed
     double target = 0.0;
     bool started = false;                   // a block has been blended since the last reset
+    int hold = 0;                           // samples left on the delayed input before fading
     std::vector<float> lineLeft, lineRight; // the last `latency` input samples
     std::size_t position = 0;
     std::vector<float> delayedLeft, delayedRight; // this block's input, delayed

@@ -1,18 +1,22 @@
 #include "host/QuitOnTerminate.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace velmora::host
 {
 namespace
 {
-volatile std::sig_atomic_t terminateRequested = 0;
+// Lock-free, so the handler may set it on whichever thread the signal lands
+// and the message thread sees it.
+std::atomic<bool> terminateRequested { false };
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // All a signal handler may safely do is set a flag: the message thread's
 // timer reads it and quits from there.
 extern "C" void onTerminate(int)
 {
-    terminateRequested = 1;
+    terminateRequested.store(true);
 }
 } // namespace
 
@@ -23,16 +27,15 @@ void catchTerminateSignal()
     };
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A second SIGTERM ends the app as usual, should the first not get it
+    // to quit.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGTERM, &action, nullptr);
 }
 
 bool takeTerminateRequest()
 {
-    if (terminateRequested == 0)
-        return false;
-    terminateRequested = 0;
-    return true;
+    return terminateRequested.exchange(false);
 }
 
 } // namespace velmora::host

@@ -7,7 +7,8 @@
 namespace velmora::host
 {
 
-// Replaces SIGTERM's default action with a flag. Safe to call more than once.
+// Replaces SIGTERM's default action with a flag, once: a second SIGTERM
+// ends the app as usual. Safe to call more than once.
 void catchTerminateSignal();
 
 // Whether SIGTERM has arrived since catchTerminateSignal; reading it clears it.

@@ -26,10 +26,10 @@ std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraPr
             indices->setProperty(id, parameter->getParameterIndex());
 
     // A state from a host or a hand-edited file may carry any number here.
-    const int presetIndex = std::clamp(processor.presetIndex, 0, PresetManager::numFactoryPresets - 1);
+    const int presetIndex = std::clamp(processor.presetIndex.load(), 0, PresetManager::numFactoryPresets - 1);
 
     return {
-        { "hissEnabled", processor.hissEnabled },
+        { "hissEnabled", processor.hissEnabled.load() },
         { "presetNames", names },
         { "presetFolders", folders },
         { "presetIndex", presetIndex },

@@ -90,7 +90,7 @@ std::optional<int> loadPreset(VelmoraProcessor& processor, const juce::var& payl
 
     if (emit)
     {
-        emit("hissChanged", processor.hissEnabled);
+        emit("hissChanged", processor.hissEnabled.load());
         emit("presetChanged", *index);
     }
     return index;

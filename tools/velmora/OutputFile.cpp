@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +154,9 @@ std::optional<std::string> OutputFile::commit()
     committed = true;
     if (temporary == juce::File())
         return std::nullopt;
-    if (!temporary.moveFileTo(target))
+    // rename() replaces the target in one step: an old file of that name is
+    // never gone before the new one is in place.
+    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         abandon();
         return "cannot write " + name + ": the file could not be put in place";

@@ -3,9 +3,10 @@
 #   make test   set up, build, and run every test
 BUILD_DIR ?= build
 OUT_DIR ?= out
+TORTURE_MINUTES ?= 10
 ARTEFACTS = $(BUILD_DIR)/plugin/VELMORA_artefacts/Release
 
-.PHONY: all setup configure build demo test bench install clean format
+.PHONY: all setup configure build demo test bench torture install clean format
 
 all: build
 
@@ -34,6 +35,12 @@ test: build
 
 bench: build
 	@$(BUILD_DIR)/bench/velmora_bench
+
+# The rough host's long run on random seeds (TORTURE_MINUTES, default 10;
+# TORTURE_FLAGS, e.g. --settled-ceiling 0, passed to each run).
+torture: build
+	@tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
+	    $(ARTEFACTS) $(TORTURE_MINUTES) $(TORTURE_FLAGS)
 
 install: build
 	@./scripts/install.sh $(ARTEFACTS) $(BUILD_DIR)/tools/velmora

@@ -186,19 +186,38 @@ TEST(OutputLimiter, LeavesQuietSignalsAtUnityAndAppliesTheOutputGain)
         ASSERT_NEAR(left[i], 1.5 * x[i], 1e-6);
 }
 
-TEST(OutputLimiter, HoldsSustainedLoudSignalsNearTheCeiling)
+struct LoudSine
 {
+    double rate;
+    double frequency;
+    double level;
+};
+
+class OutputLimiterSettles : public testing::TestWithParam<LoudSine>
+{
+};
+
+// A sustained loud sine, low or near Nyquist (where the samples' peaks beat
+// against the rate), comes out at the ceiling from 20 ms after its onset.
+TEST_P(OutputLimiterSettles, HoldsASustainedLoudSineAtTheCeiling)
+{
+    const auto c = GetParam();
     OutputLimiter limiter;
-    limiter.prepare(48000.0);
-    std::vector<double> x(96000);
+    limiter.prepare(c.rate);
+    std::vector<double> x(static_cast<size_t>(c.rate / 2.0));
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = 4.0 * std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / 48000.0);
+        x[i] = c.level * std::sin(2.0 * 3.14159265358979 * c.frequency * static_cast<double>(i) / c.rate);
     std::vector<float> left(x.size()), right(x.size());
     limiter.process(x.data(), x.data(), 1.0, left.data(), right.data(), static_cast<int>(x.size()));
-    float peak = 0.0f;
-    for (size_t i = 48000; i < x.size(); ++i)
-        peak = std::max(peak, std::abs(left[i]));
-    EXPECT_LT(peak, 1.05f);
-    EXPECT_GT(peak, 0.8f);
+    float settled = 0.0f;
+    for (auto i = static_cast<size_t>(0.02 * c.rate); i < x.size(); ++i)
+        settled = std::max(settled, std::abs(left[i]));
+    EXPECT_LE(settled, 1.001f);
+    EXPECT_GT(settled, 0.95f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sines, OutputLimiterSettles,
+                         testing::Values(LoudSine { 48000.0, 220.0, 4.0 }, LoudSine { 48000.0, 30.0, 2.0 },
+                                         LoudSine { 96000.0, 20000.0, 2.0 }, LoudSine { 44100.0, 19000.0, 1.3 },
+                                         LoudSine { 22050.0, 10000.0, 8.0 }));
 } // namespace

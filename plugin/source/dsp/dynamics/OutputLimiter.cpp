@@ -6,7 +6,7 @@
 
 void OutputLimiter::prepare(double sampleRate)
 {
-    envAttack = velmora::one_pole::forSeconds(0.001, sampleRate);
+    holdSamples = std::max(1, static_cast<int>(std::lround(kHoldSeconds * sampleRate)));
     envRelease = velmora::one_pole::forSeconds(0.05, sampleRate);
     gainAttack = velmora::one_pole::forSeconds(0.001, sampleRate);
     gainRelease = velmora::one_pole::forSeconds(0.05, sampleRate);
@@ -16,6 +16,7 @@ void OutputLimiter::prepare(double sampleRate)
 void OutputLimiter::reset()
 {
     envelope = 0.0;
+    holdLeft = 0;
     gain = 1.0;
 }
 
@@ -28,8 +29,15 @@ void OutputLimiter::process(const double* wetLeft, const double* wetRight, doubl
         const double y = outputGain * wetRight[i];
         const double peak = std::max(std::abs(x), std::abs(y));
 
-        const double ce = peak > envelope ? envAttack : envRelease;
-        envelope = ce * envelope + (1.0 - ce) * peak;
+        if (peak >= envelope)
+        {
+            envelope = peak;
+            holdLeft = holdSamples;
+        }
+        else if (holdLeft > 0)
+            --holdLeft;
+        else
+            envelope = envRelease * envelope + (1.0 - envRelease) * peak;
 
         const double target = envelope > 1.0 ? 1.0 / envelope : 1.0;
         const double cg = gain > target ? gainAttack : gainRelease;

@@ -1,0 +1,340 @@
+// A rough host for the built bundles: loads the VST3 or the LV2 through
+// JUCE's plug-in hosting and, at every rate and largest block size, runs
+// audio through it in blocks of random sizes while it moves every parameter,
+// saves and restores the state, resets, bypasses, and feeds it silence,
+// full-scale noise, DC, impulses, a 0 dBFS 20 kHz sine and denormals. Every
+// output sample must be finite and bounded; once the output limiter has
+// settled after a change it must stay within full scale. A failure prints
+// the seed and block that lead to it, so the case can be replayed.
+//
+//   velmora_torture BUNDLE [--seconds S] [--seed N] [--rates R,R,...] [--blocks B,B,...]
+//                   [--settled-ceiling C]
+//
+// S is the audio per rate and block size (default 2); N = 0 picks a seed;
+// C is the bound once the limiter has settled (default 1.05; 0 checks only
+// that the output is finite and under +24 dBFS).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double kBurstCeiling = 15.85; // +24 dBFS: never above, even at a sudden burst
+constexpr double kSettleSeconds = 0.02;
+
+enum class Signal
+{
+    Silence,
+    Noise,
+    Dc,
+    Impulse,
+    Sine20k,
+    Denormal,
+    Count
+};
+
+const char* nameOf(Signal s)
+{
+    switch (s)
+    {
+    case Signal::Silence: return "silence";
+    case Signal::Noise: return "full-scale noise";
+    case Signal::Dc: return "DC";
+    case Signal::Impulse: return "impulse";
+    case Signal::Sine20k: return "0 dBFS 20 kHz sine";
+    case Signal::Denormal: return "denormals";
+    case Signal::Count: break;
+    }
+    return "?";
+}
+
+struct Options
+{
+    juce::File bundle;
+    double seconds = 2.0;
+    juce::int64 seed = 0;
+    double settledCeiling = 1.05; // once the limiter has settled; 0 for no such check
+    std::vector<double> rates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    std::vector<int> blocks { 32, 512, 4096 };
+};
+
+std::optional<Options> parse(const juce::StringArray& args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        const auto next = [&] { return i + 1 < args.size() ? args[++i] : juce::String(); };
+        if (a == "--seconds")
+            o.seconds = next().getDoubleValue();
+        else if (a == "--seed")
+            o.seed = next().getLargeIntValue();
+        else if (a == "--settled-ceiling")
+            o.settledCeiling = next().getDoubleValue();
+        else if (a == "--rates" || a == "--blocks")
+        {
+            const auto list = juce::StringArray::fromTokens(next(), ",", "");
+            if (a == "--rates")
+                o.rates.clear();
+            else
+                o.blocks.clear();
+            for (const auto& item : list)
+                a == "--rates" ? o.rates.push_back(item.getDoubleValue()) : o.blocks.push_back(item.getIntValue());
+        }
+        else if (o.bundle == juce::File())
+            o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile(a);
+        else
+            return std::nullopt;
+    }
+    if (o.bundle == juce::File() || o.seconds <= 0.0 || o.rates.empty() || o.blocks.empty())
+        return std::nullopt;
+    if (o.seed == 0)
+        o.seed = juce::Time::currentTimeMillis();
+    return o;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(const juce::File& bundle, double rate, int block)
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    if (bundle.getFileExtension() == ".vst3")
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else
+        format = std::make_unique<juce::LV2PluginFormat>();
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile(found, bundle.getFullPathName());
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format->createInstanceFromDescription(*found[0], rate, block, error);
+}
+
+int expectedLatency(double rate)
+{
+    return std::max(1, static_cast<int>(std::lround(0.005 * rate)));
+}
+
+class Torture
+{
+public:
+    Torture(juce::AudioPluginInstance& p, const Options& o) : plugin(p), options(o), random(o.seed) {}
+
+    // One rate and largest block; false at the first fault, described on stderr.
+    bool run(double rate, int maxBlock)
+    {
+        sampleRate = rate;
+        plugin.releaseResources();
+        plugin.setRateAndBufferSizeDetails(rate, maxBlock);
+        plugin.prepareToPlay(rate, maxBlock);
+        buffer.setSize(std::max(2, plugin.getTotalNumOutputChannels()), maxBlock);
+        sinceChange = 0;
+        phase = 0.0;
+
+        const auto total = static_cast<juce::int64>(options.seconds * rate);
+        const auto saveEvery = static_cast<juce::int64>(rate * 0.7);
+        juce::int64 done = 0, nextSave = saveEvery;
+        for (block = 0; done < total; ++block)
+        {
+            if (block % 97 == 0)
+                changeSignal();
+            if (block % 5 == 0)
+                moveParameters();
+            if (block % 151 == 0)
+                toggleBypass();
+            if (block % 211 == 0)
+            {
+                plugin.reset();
+                markChange("reset");
+            }
+            if (done >= nextSave)
+            {
+                saveAndRestore();
+                nextSave += saveEvery;
+            }
+
+            const int n = random.nextInt(10) == 0 ? 0 : 1 + random.nextInt(maxBlock);
+            if (!processBlock(n))
+                return false;
+            done += n;
+
+            // The host sees the latency after the first block at the latest (an
+            // LV2 reports it through a port).
+            if (block == 0 && plugin.getLatencySamples() != expectedLatency(rate))
+                return fail("reported latency " + juce::String(plugin.getLatencySamples()) + ", expected " +
+                            juce::String(expectedLatency(rate)));
+        }
+        return true;
+    }
+
+    double worstPeak = 0.0;
+    juce::String worstPeakWhere;
+
+private:
+    bool processBlock(int n)
+    {
+        buffer.setSize(buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = nextInput();
+            buffer.setSample(0, i, x);
+            if (buffer.getNumChannels() > 1)
+                buffer.setSample(1, i, signal == Signal::Noise ? random.nextFloat() * 2.0f - 1.0f : x);
+        }
+        plugin.processBlock(buffer, midi);
+
+        const auto settleSamples = static_cast<juce::int64>(kSettleSeconds * sampleRate);
+        for (int i = 0; i < n; ++i, ++sinceChange)
+            for (int c = 0; c < std::min(2, buffer.getNumChannels()); ++c)
+            {
+                const double y = buffer.getSample(c, i);
+                if (!std::isfinite(y))
+                    return fail("a non-finite sample at " + juce::String(i) + " on channel " + juce::String(c));
+                if (std::abs(y) > worstPeak)
+                {
+                    worstPeak = std::abs(y);
+                    worstPeakWhere = describe() + ", " + juce::String(sinceChange) + " samples after " + lastChange;
+                }
+                if (std::abs(y) > kBurstCeiling)
+                    return fail("a sample of " + juce::String(y) + " (above +24 dBFS)");
+                if (options.settledCeiling > 0.0 && sinceChange > settleSamples && std::abs(y) > options.settledCeiling)
+                    return fail("a sample of " + juce::String(y) + " " + juce::String(sinceChange) + " samples after " +
+                                lastChange + ", when the limiter has settled");
+            }
+        return true;
+    }
+
+    float nextInput()
+    {
+        switch (signal)
+        {
+        case Signal::Silence: return 0.0f;
+        case Signal::Noise: return random.nextFloat() * 2.0f - 1.0f;
+        case Signal::Dc: return 0.7f;
+        case Signal::Impulse: return std::exchange(impulsePending, false) ? 1.0f : 0.0f;
+        case Signal::Sine20k:
+            phase += 2.0 * juce::MathConstants<double>::pi * 20000.0 / sampleRate;
+            return static_cast<float>(std::sin(phase));
+        case Signal::Denormal: return (random.nextBool() ? 1.0f : -1.0f) * 1.0e-39f;
+        case Signal::Count: break;
+        }
+        return 0.0f;
+    }
+
+    void changeSignal()
+    {
+        signal = static_cast<Signal>(random.nextInt(static_cast<int>(Signal::Count)));
+        impulsePending = true;
+        markChange(juce::String("the input became ") + nameOf(signal));
+    }
+
+    // As automation does: through the host's parameter objects, sometimes a
+    // step across the whole range, choices and switches included.
+    void moveParameters()
+    {
+        auto params = plugin.getParameters();
+        const int moves = 1 + random.nextInt(4);
+        for (int m = 0; m < moves && !params.isEmpty(); ++m)
+        {
+            auto* p = params[random.nextInt(params.size())];
+            if (p == plugin.getBypassParameter())
+                continue;
+            const float v = random.nextInt(4) == 0 ? (random.nextBool() ? 0.0f : 1.0f) : random.nextFloat();
+            p->beginChangeGesture();
+            p->setValueNotifyingHost(v);
+            p->endChangeGesture();
+        }
+        markChange("a parameter move");
+    }
+
+    void toggleBypass()
+    {
+        if (auto* bypass = plugin.getBypassParameter())
+        {
+            bypass->setValueNotifyingHost(bypass->getValue() >= 0.5f ? 0.0f : 1.0f);
+            markChange("a bypass switch");
+        }
+    }
+
+    void saveAndRestore()
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation(state);
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        markChange("a state restore");
+    }
+
+    void markChange(const juce::String& what)
+    {
+        sinceChange = 0;
+        lastChange = what;
+    }
+
+    juce::String describe() const
+    {
+        return juce::String(sampleRate, 0) + " Hz, block " + juce::String(block) + ", input " + nameOf(signal);
+    }
+
+    bool fail(const juce::String& what)
+    {
+        std::cerr << "FAIL (" << plugin.getPluginDescription().pluginFormatName << ", seed " << options.seed << ", "
+                  << describe() << "): " << what << "\n  parameters:";
+        for (auto* p : plugin.getParameters())
+            std::cerr << " " << p->getName(32) << "=" << p->getCurrentValueAsText();
+        std::cerr << std::endl;
+        return false;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const Options& options;
+    juce::Random random;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    double sampleRate = 48000.0;
+    int block = 0;
+    Signal signal = Signal::Silence;
+    bool impulsePending = false;
+    double phase = 0.0;
+    juce::int64 sinceChange = 0;
+    juce::String lastChange = "the start";
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+    const auto options = parse(args);
+    if (!options)
+    {
+        std::cerr << "usage: velmora_torture BUNDLE [--seconds S] [--seed N] [--rates R,...] [--blocks B,...] "
+                     "[--settled-ceiling C]\n";
+        return 2;
+    }
+
+    auto plugin = load(options->bundle, options->rates.front(), options->blocks.front());
+    if (plugin == nullptr)
+    {
+        std::cerr << "no plug-in could be loaded from " << options->bundle.getFullPathName() << "\n";
+        return 1;
+    }
+    plugin->enableAllBuses();
+
+    Torture torture(*plugin, *options);
+    for (const double rate : options->rates)
+        for (const int block : options->blocks)
+            if (!torture.run(rate, block))
+                return 1;
+    plugin->releaseResources();
+    std::printf("%s: %.0f s of audio per rate and block size, seed %lld, worst peak %.3f (%+.1f dBFS) at %s\n",
+                plugin->getPluginDescription().pluginFormatName.toRawUTF8(), options->seconds,
+                static_cast<long long>(options->seed), torture.worstPeak,
+                20.0 * std::log10(std::max(torture.worstPeak, 1e-12)), torture.worstPeakWhere.toRawUTF8());
+    return 0;
+}

@@ -141,7 +141,9 @@ describe("the background", () => {
 
       await p.page.waitForTimeout(400);
       const a = await canvasShot(p.page);
-      await expect.poll(async () => !(await canvasShot(p.page)).equals(a), { timeout: 5000 }).toBe(true);
+      // Generous limits: on a busy machine the software GL may take seconds
+      // for a frame; a glow that never moves or never resumes still fails.
+      await expect.poll(async () => !(await canvasShot(p.page)).equals(a), { timeout: 20000 }).toBe(true);
 
       await setHidden(true);
       const stopped = await draws();
@@ -149,7 +151,7 @@ describe("the background", () => {
       expect(await draws()).toBe(stopped);
 
       await setHidden(false);
-      await expect.poll(draws, { timeout: 5000 }).toBeGreaterThan(stopped);
+      await expect.poll(draws, { timeout: 20000 }).toBeGreaterThan(stopped);
       expect(p.errors).toEqual([]);
     });
   });

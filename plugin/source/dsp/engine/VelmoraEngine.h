@@ -56,6 +56,11 @@ public:
 
     ParameterSnapshot params;
 
+    // The arithmetic as it was before the fast paths: plain libm calls, both
+    // layers of every shifter and its original transforms. The fast paths are
+    // checked against it; set it before prepare, which hands it to the stages.
+    bool referenceArithmetic = false;
+
     // ---- frame -------------------------------------------------------------
     double sampleRate = 44100.0;
     int maxBlockSize = 0;

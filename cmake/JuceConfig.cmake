@@ -30,8 +30,11 @@ target_compile_definitions(velmora_juce_settings INTERFACE
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 
+# The octave shifters run FFTW's real transforms on plans of their own.
+pkg_check_modules(VELMORA_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+
 # juce::dsp::FFT picks its engine when juce_dsp is compiled: JUCE's own, or
-# FFTW, which makes the octave shifters about 1.4 times as fast. FFTW's
+# FFTW, which is much faster. FFTW's
 # real-only transforms, as JUCE plans them, allocate a buffer on every call,
 # so every juce::dsp::FFT used on the audio thread sticks to the complex
 # perform(). FFTW is linked at build time (JUCE's "static" mode): the run-time
@@ -39,7 +42,6 @@ target_compile_definitions(velmora_juce_settings INTERFACE
 # -dev package installs.
 option(VELMORA_FFTW "Back juce::dsp::FFT with FFTW (single precision)" ON)
 if(VELMORA_FFTW)
-    pkg_check_modules(VELMORA_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
     target_compile_definitions(velmora_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
     target_link_libraries(juce_dsp INTERFACE PkgConfig::VELMORA_FFTW3F)
 endif()

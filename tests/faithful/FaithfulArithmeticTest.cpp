@@ -7,13 +7,22 @@
 // is the arithmetic the sound was voiced with and every exact optimisation
 // (skipped work, flags, kept order of operations) stays exact. The fast render
 // must be repeatable run to run and may differ from the reference only by
-// the error of its vectorised maths: below -70 dB of the signal's RMS and
-// below -90 dBFS at its peak.
+// the error of its approximate arithmetic: below -70 dB of the signal's RMS
+// and below -90 dBFS at its peak.
+//
+// Some configurations are chaotic: the octave-up layer recirculating through
+// the reverb, peaks picked afresh every frame, turn the smallest difference
+// into a different (equally good) tail, so that a -120 dB change of the
+// input (every sample scaled by 1 + 2^-20) already changes the render by more
+// than that bound. Where the reference itself does so, the fast render must
+// sound the same instead: its octave bands' levels over the render may differ
+// from the reference's by no more than the perturbed reference's do, plus 1 dB.
 //
 // To record new reference renders (only when the sound is meant to change),
 // run this binary alone with VELMORA_REGENERATE_GOLDEN=1, e.g.
 //   VELMORA_REGENERATE_GOLDEN=1 build/tests/velmora_faithful_tests
 // and review the diff of the golden file.
+#include "support/Faithfulness.h"
 #include "support/ProcessorHelpers.h"
 #include "support/TestData.h"
 
@@ -37,55 +46,6 @@ namespace
 using namespace velmora::test;
 
 constexpr double kSeconds = 20.0;
-constexpr double kRelativeBoundDb = -70.0;
-constexpr double kPeakBoundDbfs = -90.0;
-
-struct Render
-{
-    std::vector<float> left, right;
-};
-
-// Twenty seconds that exercise a reverb as music does: plucked notes with a
-// few partials at irregular times and places, chords, a quiet noise bed, and
-// two gaps long enough for the tail to ring out.
-Render musicLikeInput(double rate)
-{
-    const auto frames = static_cast<size_t>(kSeconds * rate);
-    Render in { std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f) };
-    juce::Random random(20261213);
-    const auto gap = [rate](size_t i)
-    {
-        const double t = static_cast<double>(i) / rate;
-        return (t > 6.0 && t < 8.5) || t > 16.0;
-    };
-    for (double start = 0.0; start < kSeconds; start += 0.12 + 0.5 * random.nextDouble())
-    {
-        const double frequency = 110.0 * std::pow(2.0, std::floor(random.nextDouble() * 36.0) / 12.0);
-        const double pan = random.nextDouble();
-        const double level = 0.05 + 0.2 * random.nextDouble();
-        const double decay = 0.15 + 0.6 * random.nextDouble();
-        const auto first = static_cast<size_t>(start * rate);
-        const auto length = static_cast<size_t>(3.0 * decay * rate);
-        for (size_t i = first; i < std::min(frames, first + length); ++i)
-        {
-            if (gap(i))
-                continue;
-            const double t = static_cast<double>(i - first) / rate;
-            const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * t;
-            const double note = level * std::exp(-t / decay) *
-                                (std::sin(phase) + 0.4 * std::sin(2.0 * phase) + 0.15 * std::sin(3.0 * phase));
-            in.left[i] += static_cast<float>(note * (1.0 - pan));
-            in.right[i] += static_cast<float>(note * pan);
-        }
-    }
-    for (size_t i = 0; i < frames; ++i)
-        if (!gap(i))
-        {
-            in.left[i] += 0.003f * (random.nextFloat() * 2.0f - 1.0f);
-            in.right[i] += 0.003f * (random.nextFloat() * 2.0f - 1.0f);
-        }
-    return in;
-}
 
 struct Case
 {
@@ -164,14 +124,19 @@ std::vector<Case> allCases()
     return cases;
 }
 
-Render render(const Case& c, bool reference)
+// `perturbed` scales the input by 1 + 2^-20.
+Render render(const Case& c, bool reference, bool perturbed = false)
 {
     VelmoraProcessor p;
     c.setup(p);
     p.engine.referenceArithmetic = reference;
     prepare(p, c.rate, c.block);
 
-    Render out = musicLikeInput(c.rate);
+    Render out = musicLikeInput(c.rate, kSeconds);
+    if (perturbed)
+        for (auto* channel : { &out.left, &out.right })
+            for (auto& x : *channel)
+                x *= 1.0f + 0x1p-20f;
     const auto frames = out.left.size();
     juce::MidiBuffer midi;
     for (size_t start = 0; start < frames; start += static_cast<size_t>(c.block))
@@ -182,24 +147,6 @@ Render render(const Case& c, bool reference)
         p.processBlock(block, midi);
     }
     return out;
-}
-
-// FNV-1a over the samples' bit patterns, left then right.
-std::uint64_t fingerprint(const Render& r)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (const auto* channel : { &r.left, &r.right })
-        for (float x : *channel)
-        {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &x, sizeof bits);
-            for (int byte = 0; byte < 4; ++byte)
-            {
-                h ^= (bits >> (8 * byte)) & 0xffu;
-                h *= 1099511628211ull;
-            }
-        }
-    return h;
 }
 
 std::string hex(std::uint64_t h)
@@ -239,33 +186,12 @@ void writeGolden(const std::string& name, const std::string& value)
     goldenFile().replaceWithText(text.str());
 }
 
-double toDb(double x)
+std::string describe(const Difference& d)
 {
-    return 20.0 * std::log10(std::max(x, 1e-30));
-}
-
-struct Difference
-{
-    double relativeDb = -600.0; // RMS of the difference against the reference's RMS
-    double peakDbfs = -600.0;
-};
-
-Difference difference(const Render& a, const Render& b)
-{
-    double signal = 0.0, error = 0.0, peak = 0.0;
-    size_t count = 0;
-    for (auto [x, y] : { std::pair { &a.left, &b.left }, std::pair { &a.right, &b.right } })
-        for (size_t i = 0; i < x->size(); ++i)
-        {
-            const double d = static_cast<double>((*x)[i]) - static_cast<double>((*y)[i]);
-            signal += static_cast<double>((*y)[i]) * static_cast<double>((*y)[i]);
-            error += d * d;
-            peak = std::max(peak, std::abs(d));
-            ++count;
-        }
-    if (error == 0.0)
-        return {};
-    return { toDb(std::sqrt(error / std::max(signal, 1e-300))), toDb(peak) };
+    if (d.relativeDb < -599.0)
+        return "bit-identical";
+    return juce::String(d.relativeDb, 1).toStdString() + " dB RMS, " + juce::String(d.peakDbfs, 1).toStdString() +
+           " dBFS peak";
 }
 
 class FaithfulArithmetic : public testing::TestWithParam<Case>
@@ -293,13 +219,36 @@ TEST_P(FaithfulArithmetic, ReferenceIsRecordedAndFastPathStaysWithinItsBound)
     }
 
     const auto d = difference(fast, reference);
-    EXPECT_LT(d.relativeDb, kRelativeBoundDb) << c.name;
-    EXPECT_LT(d.peakDbfs, kPeakBoundDbfs) << c.name;
-    std::cout << "[ faithful ] " << c.name << ": "
-              << (d.relativeDb < -599.0 ? std::string("bit-identical")
-                                        : juce::String(d.relativeDb, 1).toStdString() + " dB RMS, " +
-                                              juce::String(d.peakDbfs, 1).toStdString() + " dBFS peak")
-              << '\n';
+    std::cout << "[ faithful ] " << c.name << ": " << describe(d);
+    if (d.relativeDb < kRelativeBoundDb && d.peakDbfs < kPeakBoundDbfs)
+    {
+        std::cout << '\n';
+        return;
+    }
+
+    const Render perturbed = render(c, true, true);
+    const auto chaos = difference(perturbed, reference);
+    std::cout << " (a -120 dB change of the input moves the reference by " << describe(chaos) << ")";
+    ASSERT_FALSE(chaos.relativeDb < kRelativeBoundDb && chaos.peakDbfs < kPeakBoundDbfs)
+        << c.name << ": not chaotic, so the fast render must stay within the bound: " << describe(d);
+
+    const auto worstBand = [&c, &reference](const Render& other)
+    {
+        double worst = 0.0;
+        for (auto [o, r] : { std::pair { &other.left, &reference.left }, std::pair { &other.right, &reference.right } })
+        {
+            const auto levels = octaveBandLevels(*o, c.rate);
+            const auto referenceLevels = octaveBandLevels(*r, c.rate);
+            for (size_t b = 0; b < levels.size(); ++b)
+                worst = std::max(worst, std::abs(levels[b] - referenceLevels[b]));
+        }
+        return worst;
+    };
+    const double worst = worstBand(fast);
+    const double chaosWorst = worstBand(perturbed);
+    std::cout << "; octave bands within " << juce::String(worst, 2) << " dB (the perturbed reference's "
+              << juce::String(chaosWorst, 2) << " dB)\n";
+    EXPECT_LT(worst, chaosWorst + 1.0) << c.name << ": the fast render does not sound like the reference";
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, FaithfulArithmetic, testing::ValuesIn(allCases()),

@@ -16,6 +16,12 @@ void VelmoraEngine::preparePitch()
     SpectralPitchShifter* const shifters[] = { &ascendLeft, &ascendRight, &descendLeft, &descendRight };
     for (size_t i = 0; i < kPhaseSpins.size(); ++i)
     {
+        // The ascend shifters are heard only in their octave-up layer, the
+        // descend shifters only in their octave-down one.
+        const bool ascending = i < 2;
+        shifters[i]->referenceArithmetic = referenceArithmetic;
+        shifters[i]->synthesiseUp = ascending;
+        shifters[i]->synthesiseDown = !ascending;
         shifters[i]->prepare(sampleRate);
         shifters[i]->phaseSpin = kPhaseSpins[i];
     }

@@ -59,8 +59,17 @@ void SpectralPitchShifter::prepare(double newSampleRate)
     peakCount = 0;
     timeDomain.assign(frame, Complex {});
     spectrum.assign(frame, Complex {});
-    binsUp.assign(bins, Complex {});
-    binsDown.assign(bins, Complex {});
+    if (referenceArithmetic)
+    {
+        binsUp.assign(bins, Complex {});
+        binsDown.assign(bins, Complex {});
+    }
+    else
+    {
+        realFrame.assign(frame, 0.0f);
+        halfSpectrum.assign(bins, Complex {});
+        transform.plan(frameSize, realFrame.data(), halfSpectrum.data());
+    }
 
     clear();
 }
@@ -76,12 +85,58 @@ void SpectralPitchShifter::clear() noexcept
     hopCounter = hopSize;
 }
 
-// The transforms are juce::dsp::FFT's complex ones: FFTW's real-only
-// transforms, as JUCE plans them, allocate a buffer on every call, and a frame
-// runs on the audio thread. A real frame goes in with zero imaginary parts,
-// and the two real resyntheses come out of one inverse transform as its real
-// and imaginary parts.
 void SpectralPitchShifter::processFFTFrame() noexcept
+{
+    if (referenceArithmetic)
+        processFrameReference();
+    else
+        processFrameFast();
+}
+
+// Real-input transforms, and only the layers that are heard.
+void SpectralPitchShifter::processFrameFast() noexcept
+{
+    if (!transform.isPlanned())
+        return;
+    const int inputMask = frameSize - 1;
+    const int ringMask = 2 * frameSize - 1;
+
+    for (int i = 0; i < frameSize; ++i)
+        timeDomain[static_cast<size_t>(i)] = { static_cast<float>(
+                                                   inputRing[static_cast<size_t>((inputWritePos + i) & inputMask)]) *
+                                                   window[static_cast<size_t>(i)],
+                                               0.0f };
+    fft->perform(timeDomain.data(), spectrum.data(), false);
+    analyse(spectrum.data());
+    findPeakRegions();
+
+    const auto nyquist = static_cast<size_t>(numBins - 1);
+    const auto synthesise =
+        [&](float ratio, int peakLimit, std::vector<float>& sumPhase, float level, std::vector<double>& ring)
+    {
+        shiftRegions(ratio, peakLimit, sumPhase, halfSpectrum.data());
+        halfSpectrum[0].imag(0.0f);
+        halfSpectrum[nyquist].imag(0.0f);
+        transform.inverse();
+        // The inverse transform is unscaled: its 1 / frameSize joins the gain.
+        const float gain = kOverlapGain * level / static_cast<float>(frameSize);
+        for (int i = 0; i < frameSize; ++i)
+        {
+            const auto t = static_cast<size_t>(i);
+            ring[static_cast<size_t>((outputReadPos + i) & ringMask)] +=
+                static_cast<double>(realFrame[t] * window[t] * gain);
+        }
+    };
+    if (synthesiseUp)
+        synthesise(2.0f, frameSize / 4, sumPhaseUp, kUpLevel, outUp);
+    if (synthesiseDown)
+        synthesise(0.5f, numBins, sumPhaseDown, kDownLevel, outDown);
+}
+
+// The transforms are juce::dsp::FFT's complex ones. A real frame goes in with
+// zero imaginary parts, and the two real resyntheses come out of one inverse
+// transform as its real and imaginary parts.
+void SpectralPitchShifter::processFrameReference() noexcept
 {
     if (fft == nullptr)
         return;
@@ -95,22 +150,7 @@ void SpectralPitchShifter::processFFTFrame() noexcept
                                                    window[static_cast<size_t>(i)],
                                                0.0f };
     fft->perform(timeDomain.data(), spectrum.data(), false);
-
-    // Each bin's true phase advance over the hop: its centre's advance plus
-    // the deviation measured from the previous frame, taken the short way round.
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto b = static_cast<size_t>(k);
-        const float re = spectrum[b].real();
-        const float im = spectrum[b].imag();
-        const float centreAdvance = static_cast<float>(k) * kHopAdvancePerBin;
-        magnitude[b] = std::sqrt(re * re + im * im);
-        const float phase = std::atan2(im, re);
-        const float deviation = wrapPhase(phase - lastPhase[b] - centreAdvance);
-        lastPhase[b] = phase;
-        advance[b] = centreAdvance + deviation;
-    }
-
+    analyse(spectrum.data());
     findPeakRegions();
 
     // Octave up: partials from a quarter of the rate on have no place.
@@ -139,6 +179,25 @@ void SpectralPitchShifter::processFFTFrame() noexcept
         const auto r = static_cast<size_t>((outputReadPos + i) & ringMask);
         outUp[r] += static_cast<double>(timeDomain[t].real() * window[t] * (kOverlapGain * kUpLevel));
         outDown[r] += static_cast<double>(timeDomain[t].imag() * window[t] * (kOverlapGain * kDownLevel));
+    }
+}
+
+// Each bin's magnitude, its phase, and its true phase advance over the hop:
+// its centre's advance plus the deviation measured from the previous frame,
+// taken the short way round.
+void SpectralPitchShifter::analyse(const Complex* bins) noexcept
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto b = static_cast<size_t>(k);
+        const float re = bins[b].real();
+        const float im = bins[b].imag();
+        const float centreAdvance = static_cast<float>(k) * kHopAdvancePerBin;
+        magnitude[b] = std::sqrt(re * re + im * im);
+        const float phase = std::atan2(im, re);
+        const float deviation = wrapPhase(phase - lastPhase[b] - centreAdvance);
+        lastPhase[b] = phase;
+        advance[b] = centreAdvance + deviation;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pitch/RealTransform.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -77,23 +79,32 @@ public:
             output[i] = processSample(input[i]);
     }
 
-    // Analysis of the last frameSize inputs and both resyntheses, added into
+    // Analysis of the last frameSize inputs and the resyntheses, added into
     // the output rings from the current read position on.
     void processFFTFrame() noexcept;
+
+    // Set by the owner before prepare. A layer that is never heard (its gain
+    // stays 0) need not be synthesised; its output ring then stays silent.
+    bool synthesiseUp = true;
+    bool synthesiseDown = true;
+    // The original arithmetic: complex transforms on real data and both
+    // layers whatever the flags above say.
+    bool referenceArithmetic = false;
 
     // The frame at the prepared rate; kFrameSize and friends until then.
     int frameSize = kFrameSize;
     int hopSize = kHopSize;
     int numBins = kNumBins;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<double> inputRing;   // frameSize; inputWritePos is also the oldest sample
-    std::vector<double> outUp;       // 2 * frameSize overlap-add ring, octave up
-    std::vector<double> outDown;     // 2 * frameSize overlap-add ring, octave down
-    std::vector<float> window;       // periodic Hann, analysis and synthesis
-    std::vector<float> lastPhase;    // numBins analysis phases of the previous frame
-    std::vector<float> sumPhaseUp;   // numBins running synthesis phases, octave up
-    std::vector<float> sumPhaseDown; // numBins running synthesis phases, octave down
+    std::unique_ptr<juce::dsp::FFT> fft; // the reference arithmetic's transforms
+    RealTransform transform;             // the fast path's
+    std::vector<double> inputRing;       // frameSize; inputWritePos is also the oldest sample
+    std::vector<double> outUp;           // 2 * frameSize overlap-add ring, octave up
+    std::vector<double> outDown;         // 2 * frameSize overlap-add ring, octave down
+    std::vector<float> window;           // periodic Hann, analysis and synthesis
+    std::vector<float> lastPhase;        // numBins analysis phases of the previous frame
+    std::vector<float> sumPhaseUp;       // numBins running synthesis phases, octave up
+    std::vector<float> sumPhaseDown;     // numBins running synthesis phases, octave down
     int inputWritePos = 0;
     int outputReadPos = 0;
     int hopCounter = kHopSize;
@@ -119,7 +130,12 @@ private:
     std::vector<int> peaks, regionEnds; // the frame's partials and the last bin each owns
     int peakCount = 0;
     std::vector<Complex> binsUp, binsDown; // numBins
+    std::vector<float> realFrame;          // frameSize: the fast path's windowed frame and resynthesis
+    std::vector<Complex> halfSpectrum;     // numBins: its spectrum, then each layer's bins in turn
 
+    void processFrameReference() noexcept;
+    void processFrameFast() noexcept;
+    void analyse(const Complex* bins) noexcept;
     void findPeakRegions() noexcept;
     void shiftRegions(float ratio, int peakLimit, std::vector<float>& sumPhase, Complex* bins) noexcept;
 };

@@ -35,6 +35,15 @@ void VelmoraEngine::updateReverbSettings()
 void VelmoraEngine::runReverbStage(int numSamples)
 {
     reverb.process(wetLeft.data(), wetRight.data(), numSamples);
+
+    // With the tail fully in (decay of 0.1 s or more, already reached) the
+    // ensemble's share is exactly 0: it only keeps its lines and voices going.
+    const float target = DryChorus::tailWeight(smoothers.expanse.getCurrentValue());
+    if (tailBlend == 1.0f && target == 1.0f)
+    {
+        dryChorus.advance(chorusLeft.data(), chorusRight.data(), numSamples, smoothers.mod_rate.getCurrentValue());
+        return;
+    }
     dryChorus.process(chorusLeft.data(), chorusRight.data(), numSamples, smoothers.mod_depth.getCurrentValue(),
                       smoothers.mod_rate.getCurrentValue());
     tailBlend = DryChorus::blendTail(tailBlend, smoothers.expanse.getCurrentValue(), wetLeft.data(), wetRight.data(),

@@ -41,6 +41,10 @@ public:
         return smoothstep(wetFade);
     }
 
+    // No change pending and the wet part at full level: every nextWeight()
+    // until the next latch returns exactly 1 and changes nothing.
+    bool isSettled() const { return !changing && wetFade == 1.0; }
+
     static double smoothstep(double f) { return f * f * (3.0 - 2.0 * f); }
 
     Route active() const { return { activeShimmerPath, activeCharPos, activeCharOrder }; }

@@ -179,6 +179,24 @@ void VelmoraEngine::mixDryAndWet(int numSamples)
 {
     constexpr double halfPi = juce::MathConstants<double>::halfPi;
     blockFaded = false;
+
+    // A steady mix under a settled routing gives every sample the same two
+    // gains (the weight is exactly 1): the law is worked out once.
+    if (!smoothers.mix.isSmoothing() && routing.isSettled())
+    {
+        const double m = smoothers.mix.getNextValue();
+        const double wetGain = std::sin(m * halfPi);
+        const double dryGain = std::cos(m * halfPi);
+        std::fill_n(fadeWeight.begin(), numSamples, 1.0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = static_cast<size_t>(i);
+            wetLeft[s] = wetGain * wetLeft[s] + dryGain * inLeft[s];
+            wetRight[s] = wetGain * wetRight[s] + dryGain * inRight[s];
+        }
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto s = static_cast<size_t>(i);

@@ -45,12 +45,7 @@ void DryChorus::process(double* left, double* right, int numSamples, float depth
     const double base = kBaseSeconds * sampleRate;
     const double mix = kMaxMix * d;
 
-    // Held to the control's range: a runaway rate would run the phases off
-    // to where sin() no longer means anything.
-    const double hz = static_cast<double>(korvanedsp::clampSetting(rate, 0.0f, 10.0f));
-    std::array<double, 4> increment {};
-    for (size_t v = 0; v < 4; ++v)
-        increment[v] = hz * kRateMul[v] / sampleRate;
+    const auto increment = increments(rate);
 
     const auto readAt = [this](const std::vector<double>& buffer, double delay)
     {
@@ -90,10 +85,47 @@ void DryChorus::process(double* left, double* right, int numSamples, float depth
     }
 }
 
+float DryChorus::tailWeight(float expanse)
+{
+    return korvanedsp::clampSetting(10.0f * expanse, 0.0f, 1.0f);
+}
+
+std::array<double, 4> DryChorus::increments(float rate) const
+{
+    // Held to the control's range: a runaway rate would run the phases off
+    // to where sin() no longer means anything.
+    const double hz = static_cast<double>(korvanedsp::clampSetting(rate, 0.0f, 10.0f));
+    std::array<double, 4> increment {};
+    for (size_t v = 0; v < 4; ++v)
+        increment[v] = hz * kRateMul[v] / sampleRate;
+    return increment;
+}
+
+void DryChorus::advance(const double* left, const double* right, int numSamples, float rate)
+{
+    if (length == 0)
+        return;
+    const auto increment = increments(rate);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto w = static_cast<size_t>(writePos);
+        bufferLeft[w] = left[i];
+        bufferRight[w] = right[i];
+        writePos = (writePos + 1) & mask;
+    }
+    for (size_t v = 0; v < 4; ++v)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phase[v] += increment[v];
+            if (phase[v] >= 1.0)
+                phase[v] -= 1.0;
+        }
+}
+
 float DryChorus::blendTail(float previousWeight, float expanse, double* wetLeft, double* wetRight,
                            const double* chorusLeft, const double* chorusRight, int numSamples)
 {
-    const float target = korvanedsp::clampSetting(10.0f * expanse, 0.0f, 1.0f);
+    const float target = tailWeight(expanse);
     const float step = (target - previousWeight) / static_cast<float>(std::max(numSamples, 1));
     for (int i = 0; i < numSamples; ++i)
     {

@@ -25,6 +25,14 @@ public:
     // unchanged. rate is in Hz.
     void process(double* left, double* right, int numSamples, float depth, float rate);
 
+    // The reverb's weight in the tail blend for a decay setting.
+    static float tailWeight(float expanse);
+
+    // What process does to the lines and the voices' phases, without the
+    // voices' output: for blocks where the ensemble is not heard, so that it
+    // sounds exactly as if it had run when it is heard again.
+    void advance(const double* left, const double* right, int numSamples, float rate);
+
     // The tail blend: crossfades wet (the network's output) into chorus as
     // the decay setting `expanse` (seconds) goes from 0.1 down to 0. The weight
     // of the reverb ramps across the block from `previousWeight`; the new weight
@@ -38,4 +46,7 @@ public:
     int writePos = 0;
     std::array<double, 4> phase = kStartPhase;
     std::vector<double> bufferLeft, bufferRight;
+
+private:
+    std::array<double, 4> increments(float rate) const;
 };

@@ -229,6 +229,7 @@ void _ReverbCore::clear()
     std::fill(memory.begin(), memory.end(), 0.0f);
     writeIndex = 0;
     started = {};
+    lengthsSettled = false;
     oscSin = {};
     oscCos = {};
     lengths = {};
@@ -350,6 +351,7 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     float* const outLeft = outputs[0];
     float* const outRight = outputs[1];
 
+    bool glidesDone = lengthsSettled && primes == settledPrimes;
     for (int n = 0; n < count; ++n)
     {
         started[0] = 1;
@@ -368,8 +370,17 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
         const float modRight2 =
             amountRight * (1.0f - (0.4f * oscSin[0] + 0.3f * oscSin[1] + 0.2f * oscSin[2] + 0.1f * oscSin[3]));
 
-        for (size_t j = 0; j < kLengths.size(); ++j)
-            lengths[j].update(primes[j], lengthSmoothing[j], first, longMax);
+        if (!glidesDone)
+        {
+            bool moved = false;
+            for (size_t j = 0; j < kLengths.size(); ++j)
+                moved = lengths[j].update(primes[j], lengthSmoothing[j], first, longMax) || moved;
+            if (!moved && first == 0.0f)
+            {
+                glidesDone = lengthsSettled = true;
+                settledPrimes = primes;
+            }
+        }
 
         float left = feedbackLeft;
         float right = feedbackRight;

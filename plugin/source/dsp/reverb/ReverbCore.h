@@ -38,17 +38,20 @@ struct SmoothedLength
     // `first` is 1 on the first sample after a clear, where the length jumps
     // straight to its prime; otherwise 0. The longest primes (size 5) are held
     // at half their line's length, `maxDelay`.
-    void update(float prime, float smoothing, float first, int maxDelay)
+    // Returns whether the length moved. One that did not has reached its
+    // fixed point for this prime: it will not move again until the prime does.
+    bool update(float prime, float smoothing, float first, int maxDelay)
     {
         const float next = smoothing * (length + first * prime) + (1.0f - smoothing) * prime;
         if (next == length)
-            return; // the read depends on the length alone
+            return false; // the read depends on the length alone
         length = next;
         const float u = next - 1.49999f;
         const int whole = static_cast<int>(u);
         delay = whole < 0 ? 0 : (whole > maxDelay ? maxDelay : whole);
         const float f = std::floor(u);
         eta = (f + 2.0f - next) / (next - f);
+        return true;
     }
 };
 
@@ -271,6 +274,10 @@ public:
     std::array<int, 2> started {}; // this sample's and the previous sample's
     std::array<float, 4> oscSin {}, oscCos {};
     std::array<SmoothedLength, kLengths.size()> lengths {};
+    // The primes every length has settled on, once none moved in a sample;
+    // while the primes stay these, the glides are done.
+    bool lengthsSettled = false;
+    std::array<float, kLengths.size()> settledPrimes {};
     std::array<AllpassRead, 28> unitReads {}; // unit u: line A at 2u, line B at 2u + 1
     std::array<AllpassRead, 4> fixedReads {};
     std::array<float, 2> dampState {};

@@ -13,6 +13,45 @@ void BM_EngineDefaults(benchmark::State& state)
 }
 BENCHMARK(BM_EngineDefaults)->Unit(benchmark::kMillisecond);
 
+// Silence at default settings: while the tail still rings (a block of noise
+// opens every second) the engine runs as for sound; once the tail is gone it
+// idles and the cost is a check of the input.
+void BM_EngineSilence(benchmark::State& state)
+{
+    const bool tailGone = state.range(0) != 0;
+    VelmoraEngine engine;
+    engine.prepare(kRate, kBlock);
+    const auto sound = noiseBlock(0.1);
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    const auto fill = [&buffer, &sound](bool loud)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const auto s = static_cast<std::size_t>(i);
+            buffer.setSample(0, i, loud ? static_cast<float>(sound.left[s]) : 0.0f);
+            buffer.setSample(1, i, loud ? static_cast<float>(sound.right[s]) : 0.0f);
+        }
+    };
+    fill(true);
+    engine.processBlock(buffer);
+    for (int b = 0; tailGone && b < 60 * kBlocksPerSecond && !engine.idle; ++b)
+    {
+        fill(false);
+        engine.processBlock(buffer);
+    }
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kBlocksPerSecond; ++b)
+        {
+            fill(!tailGone && b == 0);
+            engine.processBlock(buffer);
+        }
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocksPerSecond * kBlock);
+}
+BENCHMARK(BM_EngineSilence)->ArgName("tail_gone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The cost of a second of audio rises with the rate: more samples, and
 // longer reverb lines to walk.
 void BM_EngineDefaultsAtRate(benchmark::State& state)

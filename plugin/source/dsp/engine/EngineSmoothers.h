@@ -88,6 +88,14 @@ struct EngineSmoothers
             (this->*spec.smoother).setTargetValue(snapshot.*spec.field);
     }
 
+    // Every smoother, wherever it is normally advanced: for blocks the
+    // engine does not run.
+    void advanceAll(int numSamples)
+    {
+        for (const auto& spec : kSpecs)
+            (this->*spec.smoother).skip(numSamples);
+    }
+
     void advanceAtBlockEnd(int numSamples)
     {
         for (const auto& spec : kSpecs)

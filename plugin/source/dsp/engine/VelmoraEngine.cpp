@@ -40,6 +40,8 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
 
     smoothers.prepare(sampleRate, params);
     routing.prepare(sampleRate, requestedRoute());
+    idle = false;
+    quietSamples = 0;
 }
 
 void VelmoraEngine::reset()
@@ -56,6 +58,8 @@ void VelmoraEngine::reset()
     std::fill(shimmerFeedRight.begin(), shimmerFeedRight.end(), 0.0);
     shimmerFeedPosition = 0;
     routing.reset(requestedRoute());
+    idle = false;
+    quietSamples = 0;
 }
 
 VelmoraEngine::Route VelmoraEngine::requestedRoute() const
@@ -81,8 +85,30 @@ void VelmoraEngine::processBlock(juce::AudioBuffer<float>& buffer)
     // start) keeps its timing however large the host's blocks are.
     float* const left = buffer.getWritePointer(0);
     float* const right = buffer.getWritePointer(1);
+
+    const bool inputQuiet = !referenceArithmetic && isQuiet(left, n) && isQuiet(right, n);
+    if (idle && inputQuiet)
+    {
+        std::fill_n(left, n, 0.0f);
+        std::fill_n(right, n, 0.0f);
+        smoothers.setTargets(params);
+        smoothers.advanceAll(n);
+        return;
+    }
+    idle = false;
+
     for (int start = 0; start < n; start += chunkSize)
         processChunk(left + start, right + start, std::min(chunkSize, n - start));
+
+    quietSamples = inputQuiet && isQuiet(left, n) && isQuiet(right, n) ? quietSamples + n : 0;
+    idle = quietSamples >= static_cast<int>(kIdleSeconds * sampleRate);
+}
+
+bool VelmoraEngine::isQuiet(const float* samples, int numSamples)
+{
+    // A non-finite sample counts as quiet: the engine takes it as silence.
+    return std::none_of(samples, samples + numSamples,
+                        [](float x) { return std::abs(static_cast<double>(x)) > kIdleLevel; });
 }
 
 void VelmoraEngine::processChunk(float* left, float* right, int n)

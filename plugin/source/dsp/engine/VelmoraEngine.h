@@ -61,6 +61,17 @@ public:
     // checked against it; set it before prepare, which hands it to the stages.
     bool referenceArithmetic = false;
 
+    // ---- idling --------------------------------------------------------------
+    // Once the input has been silent and the output below -120 dBFS for a
+    // second, nothing that is left inside can be heard: the engine stops
+    // running and puts out exact zeros, keeping only its settings current,
+    // until a block brings sound again, which it processes at once. The
+    // reference arithmetic never idles.
+    static constexpr double kIdleLevel = 1.0e-6;
+    static constexpr double kIdleSeconds = 1.0;
+    bool idle = false;
+    int quietSamples = 0;
+
     // ---- frame -------------------------------------------------------------
     double sampleRate = 44100.0;
     int maxBlockSize = 0;
@@ -151,6 +162,7 @@ private:
     using Route = RoutingLatch::Route;
 
     Route requestedRoute() const;
+    static bool isQuiet(const float* samples, int numSamples);
     void processChunk(float* left, float* right, int numSamples);
     void readInput(const float* left, const float* right, int numSamples);
     void mixDryAndWet(int numSamples);

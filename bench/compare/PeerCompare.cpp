@@ -60,10 +60,10 @@ constexpr std::array<Setting, 9> kEverythingOn { {
 
 constexpr bool isPlainUnitTravel(std::string_view id)
 {
-    const auto* spec = velmora::params::findSpec(id);
-    return spec != nullptr && spec->kind == velmora::params::Kind::Float &&
-           spec->travel == velmora::params::Travel::Skewed && spec->min == 0.0f && spec->max == 1.0f &&
-           spec->skew == 1.0f;
+    const auto* entry = velmora::params::findSpec(id);
+    return entry != nullptr && entry->kind == velmora::params::Kind::Float &&
+           entry->travel == velmora::params::Travel::Skewed && entry->min == 0.0f && entry->max == 1.0f &&
+           entry->skew == 1.0f;
 }
 
 static_assert(std::all_of(kEverythingOn.begin(), kEverythingOn.end(),
@@ -183,8 +183,8 @@ std::optional<juce::PluginDescription> describe(juce::AudioPluginFormatManager& 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, std::string_view id)
 {
     const juce::String wantedId(id.data(), id.size());
-    const auto* spec = velmora::params::findSpec(id);
-    const juce::String wantedName(spec->name.data(), spec->name.size());
+    const auto* entry = velmora::params::findSpec(id);
+    const juce::String wantedName(entry->name.data(), entry->name.size());
     for (auto* p : plugin.getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
         {

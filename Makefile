@@ -4,9 +4,10 @@
 BUILD_DIR ?= build
 OUT_DIR ?= out
 TORTURE_MINUTES ?= 10
+COMPARE_RUNS ?= 5
 ARTEFACTS = $(BUILD_DIR)/plugin/VELMORA_artefacts/Release
 
-.PHONY: all setup configure build demo test bench torture install clean format
+.PHONY: all setup configure build demo test bench compare torture install clean format
 
 all: build
 
@@ -35,6 +36,15 @@ test: build
 
 bench: build
 	@$(BUILD_DIR)/bench/velmora_bench
+
+# Our built LV2's CPU cost beside two open reverbs, installed from Debian's
+# archive when missing (best of COMPARE_RUNS, default 5). A measurement, and
+# it may need the network, so `make test` never runs it.
+compare: build
+	@cmake --build $(BUILD_DIR) --target velmora_compare
+	@bench/compare/install-peers.sh
+	@$(BUILD_DIR)/bench/compare/velmora_compare_artefacts/Release/velmora_compare \
+	    $(ARTEFACTS)/LV2/VELMORA.lv2 --runs $(COMPARE_RUNS)
 
 # The rough host's long run on random seeds (TORTURE_MINUTES, default 10;
 # TORTURE_FLAGS, e.g. --settled-ceiling 0, passed to each run).

@@ -30,8 +30,11 @@ target_compile_definitions(velmora_juce_settings INTERFACE
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 
-# The octave shifters run FFTW's real transforms on plans of their own.
+# The octave shifters run FFTW's real transforms on plans of their own, and
+# SLEEF's vectorised sines and cosines (documented error bounds, the vector
+# width chosen at run time).
 pkg_check_modules(VELMORA_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(VELMORA_SLEEF REQUIRED IMPORTED_TARGET sleef)
 
 # juce::dsp::FFT picks its engine when juce_dsp is compiled: JUCE's own, or
 # FFTW, which is much faster. FFTW's

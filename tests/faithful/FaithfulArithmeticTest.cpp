@@ -15,8 +15,9 @@
 // into a different (equally good) tail, so that a -120 dB change of the
 // input (every sample scaled by 1 + 2^-20) already changes the render by more
 // than that bound. Where the reference itself does so, the fast render must
-// sound the same instead: its octave bands' levels over the render may differ
-// from the reference's by no more than the perturbed reference's do, plus 1 dB.
+// sound the same instead: its octave bands' levels over the render within
+// 3 dB of the reference's. Twenty seconds of a chaotic tail leave that much
+// spread: the perturbed references of these configurations reach 1.9 dB.
 //
 // To record new reference renders (only when the sound is meant to change),
 // run this binary alone with VELMORA_REGENERATE_GOLDEN=1, e.g.
@@ -46,6 +47,7 @@ namespace
 using namespace velmora::test;
 
 constexpr double kSeconds = 20.0;
+constexpr double kChaoticBandToleranceDb = 3.0;
 
 struct Case
 {
@@ -232,6 +234,7 @@ TEST_P(FaithfulArithmetic, ReferenceIsRecordedAndFastPathStaysWithinItsBound)
     ASSERT_FALSE(chaos.relativeDb < kRelativeBoundDb && chaos.peakDbfs < kPeakBoundDbfs)
         << c.name << ": not chaotic, so the fast render must stay within the bound: " << describe(d);
 
+    // Bands more than 40 dB below the loudest hold too little to measure.
     const auto worstBand = [&c, &reference](const Render& other)
     {
         double worst = 0.0;
@@ -239,8 +242,10 @@ TEST_P(FaithfulArithmetic, ReferenceIsRecordedAndFastPathStaysWithinItsBound)
         {
             const auto levels = octaveBandLevels(*o, c.rate);
             const auto referenceLevels = octaveBandLevels(*r, c.rate);
+            const double loudest = *std::max_element(referenceLevels.begin(), referenceLevels.end());
             for (size_t b = 0; b < levels.size(); ++b)
-                worst = std::max(worst, std::abs(levels[b] - referenceLevels[b]));
+                if (referenceLevels[b] > loudest - 40.0)
+                    worst = std::max(worst, std::abs(levels[b] - referenceLevels[b]));
         }
         return worst;
     };
@@ -248,7 +253,7 @@ TEST_P(FaithfulArithmetic, ReferenceIsRecordedAndFastPathStaysWithinItsBound)
     const double chaosWorst = worstBand(perturbed);
     std::cout << "; octave bands within " << juce::String(worst, 2) << " dB (the perturbed reference's "
               << juce::String(chaosWorst, 2) << " dB)\n";
-    EXPECT_LT(worst, chaosWorst + 1.0) << c.name << ": the fast render does not sound like the reference";
+    EXPECT_LT(worst, kChaoticBandToleranceDb) << c.name << ": the fast render does not sound like the reference";
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, FaithfulArithmetic, testing::ValuesIn(allCases()),

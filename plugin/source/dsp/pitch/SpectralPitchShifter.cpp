@@ -1,6 +1,7 @@
 #include "pitch/SpectralPitchShifter.h"
 
 #include "common/ReferenceRate.h"
+#include "common/VectorMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,10 @@ void SpectralPitchShifter::prepare(double newSampleRate)
         v->assign(bins, 0.0f);
     peaks.assign(bins, 0);
     regionEnds.assign(bins, 0);
+    movedTo.assign(bins, 0);
+    const auto padded = static_cast<size_t>(velmora::vector_maths::paddedSize(numBins));
+    for (auto* v : { &movedPhase, &movedMagnitude, &movedCos, &movedSin, &binReal, &binImag, &binPhase })
+        v->assign(padded, 0.0f);
     peakCount = 0;
     timeDomain.assign(frame, Complex {});
     spectrum.assign(frame, Complex {});
@@ -187,6 +192,15 @@ void SpectralPitchShifter::processFrameReference() noexcept
 // taken the short way round.
 void SpectralPitchShifter::analyse(const Complex* bins) noexcept
 {
+    if (!referenceArithmetic)
+    {
+        for (size_t b = 0; b < static_cast<size_t>(numBins); ++b)
+        {
+            binReal[b] = bins[b].real();
+            binImag[b] = bins[b].imag();
+        }
+        velmora::vector_maths::atan2(binImag.data(), binReal.data(), binPhase.data(), numBins);
+    }
     for (int k = 0; k < numBins; ++k)
     {
         const auto b = static_cast<size_t>(k);
@@ -194,7 +208,7 @@ void SpectralPitchShifter::analyse(const Complex* bins) noexcept
         const float im = bins[b].imag();
         const float centreAdvance = static_cast<float>(k) * kHopAdvancePerBin;
         magnitude[b] = std::sqrt(re * re + im * im);
-        const float phase = std::atan2(im, re);
+        const float phase = referenceArithmetic ? std::atan2(im, re) : binPhase[b];
         const float deviation = wrapPhase(phase - lastPhase[b] - centreAdvance);
         lastPhase[b] = phase;
         advance[b] = centreAdvance + deviation;
@@ -243,6 +257,10 @@ void SpectralPitchShifter::shiftRegions(float ratio, int peakLimit, std::vector<
     // for a partial that arrives there later.
     std::transform(sumPhase.begin(), sumPhase.end(), nextPhase.begin(), wrapPhase);
     const float spin = kSpinPerFrame * phaseSpin;
+
+    // Where every moved bin lands and at what phase; then their sines and
+    // cosines all at once; then the bins, in the same order as they were found.
+    int moved = 0;
     int start = 0;
     for (int i = 0; i < peakCount; ++i)
     {
@@ -261,12 +279,35 @@ void SpectralPitchShifter::shiftRegions(float ratio, int peakLimit, std::vector<
             if (j < 0 || j >= numBins)
                 continue;
             const auto b = static_cast<size_t>(k);
-            const float phase = wrapPhase(peakPhase + (lastPhase[b] - peakAnalysisPhase));
-            const float m = magnitude[b];
-            bins[j] += Complex { m * std::cos(phase), m * std::sin(phase) };
-            nextPhase[static_cast<size_t>(j)] = phase;
+            const auto m = static_cast<size_t>(moved++);
+            movedTo[m] = j;
+            movedPhase[m] = wrapPhase(peakPhase + (lastPhase[b] - peakAnalysisPhase));
+            movedMagnitude[m] = magnitude[b];
         }
         start = end + 1;
+    }
+
+    if (referenceArithmetic)
+    {
+        for (size_t m = 0; m < static_cast<size_t>(moved); ++m)
+        {
+            movedCos[m] = std::cos(movedPhase[m]);
+            movedSin[m] = std::sin(movedPhase[m]);
+        }
+    }
+    else
+    {
+        // The lanes past the last moved bin hold finite phases from earlier
+        // frames (or the zeros of prepare).
+        velmora::vector_maths::sinCos(movedPhase.data(), movedSin.data(), movedCos.data(), moved);
+    }
+
+    for (size_t m = 0; m < static_cast<size_t>(moved); ++m)
+    {
+        const auto j = static_cast<size_t>(movedTo[m]);
+        const float magnitudeHere = movedMagnitude[m];
+        bins[j] += Complex { magnitudeHere * movedCos[m], magnitudeHere * movedSin[m] };
+        nextPhase[j] = movedPhase[m];
     }
     std::swap(sumPhase, nextPhase);
 }

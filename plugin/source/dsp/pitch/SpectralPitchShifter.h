@@ -87,8 +87,9 @@ public:
     // stays 0) need not be synthesised; its output ring then stays silent.
     bool synthesiseUp = true;
     bool synthesiseDown = true;
-    // The original arithmetic: complex transforms on real data and both
-    // layers whatever the flags above say.
+    // The original arithmetic: complex transforms on real data, libm's
+    // atan2, sin and cos, and both layers whatever the flags above say. The
+    // fast path differs from it by rounding (see common/VectorMaths.h).
     bool referenceArithmetic = false;
 
     // The frame at the prepared rate; kFrameSize and friends until then.
@@ -128,6 +129,14 @@ private:
     std::vector<float> magnitude, advance;
     std::vector<float> nextPhase;       // the synthesis phases being built
     std::vector<int> peaks, regionEnds; // the frame's partials and the last bin each owns
+    // A layer's moved bins, in the order they are found: where each lands,
+    // its phase and magnitude, and the phase's cosine and sine (padded to
+    // whole lanes).
+    std::vector<int> movedTo;
+    std::vector<float> movedPhase, movedMagnitude, movedCos, movedSin;
+    // The fast path's analysis: the spectrum split into its parts, and each
+    // bin's phase (padded to whole lanes).
+    std::vector<float> binReal, binImag, binPhase;
     int peakCount = 0;
     std::vector<Complex> binsUp, binsDown; // numBins
     std::vector<float> realFrame;          // frameSize: the fast path's windowed frame and resynthesis

@@ -14,12 +14,15 @@
 // C is the bound once the limiter has settled (default 1.05; 0 checks only
 // that the output is finite and under +24 dBFS).
 
+#include "host/AudioThreadWatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -128,9 +131,18 @@ public:
     {
         sampleRate = rate;
         plugin.releaseResources();
+        // Every other run with a mono input, where the plug-in takes one; a
+        // host changes the layout only while the plug-in is not running.
+        auto layout = plugin.getBusesLayout();
+        layout.inputBuses.getReference(0) =
+            (runs++ % 2 == 1) ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        if (!plugin.setBusesLayout(layout))
+            layout.inputBuses.getReference(0) = juce::AudioChannelSet::stereo();
+        inputChannels = plugin.getMainBusNumInputChannels();
         plugin.setRateAndBufferSizeDetails(rate, maxBlock);
         plugin.prepareToPlay(rate, maxBlock);
         buffer.setSize(std::max(2, plugin.getTotalNumOutputChannels()), maxBlock);
+        monoRuns += inputChannels == 1 ? 1 : 0;
         sinceChange = 0;
         phase = 0.0;
 
@@ -172,6 +184,7 @@ public:
 
     double worstPeak = 0.0;
     juce::String worstPeakWhere;
+    int monoRuns = 0;
 
 private:
     bool processBlock(int n)
@@ -182,10 +195,13 @@ private:
         {
             const float x = nextInput();
             buffer.setSample(0, i, x);
-            if (buffer.getNumChannels() > 1)
+            if (buffer.getNumChannels() > 1 && inputChannels > 1)
                 buffer.setSample(1, i, signal == Signal::Noise ? random.nextFloat() * 2.0f - 1.0f : x);
         }
-        plugin.processBlock(buffer, midi);
+        {
+            const audio_thread_watch::Scope watch;
+            plugin.processBlock(buffer, midi);
+        }
 
         const auto settleSamples = static_cast<juce::int64>(kSettleSeconds * sampleRate);
         for (int i = 0; i < n; ++i, ++sinceChange)
@@ -276,7 +292,8 @@ private:
 
     juce::String describe() const
     {
-        return juce::String(sampleRate, 0) + " Hz, block " + juce::String(block) + ", input " + nameOf(signal);
+        return juce::String(sampleRate, 0) + " Hz, " + (inputChannels == 1 ? "mono" : "stereo") + " in, block " +
+               juce::String(block) + ", input " + nameOf(signal);
     }
 
     bool fail(const juce::String& what)
@@ -296,6 +313,8 @@ private:
     juce::MidiBuffer midi;
     double sampleRate = 48000.0;
     int block = 0;
+    int runs = 0;
+    int inputChannels = 2;
     Signal signal = Signal::Silence;
     bool impulsePending = false;
     double phase = 0.0;
@@ -325,6 +344,9 @@ int main(int argc, char** argv)
         return 1;
     }
     plugin->enableAllBuses();
+    // The plug-in's shared object lives inside its bundle.
+    static const std::string bundlePath = options->bundle.getFullPathName().toStdString() + "/";
+    audio_thread_watch::setPluginLibrary(bundlePath.c_str());
 
     Torture torture(*plugin, *options);
     for (const double rate : options->rates)
@@ -332,9 +354,29 @@ int main(int argc, char** argv)
             if (!torture.run(rate, block))
                 return 1;
     plugin->releaseResources();
+
+    // Nothing the plug-in does on the audio thread may allocate or wait.
+    // Free locks are reported, not refused: the framework's wrappers take the
+    // processor's callback lock every block (it keeps a host's prepare from
+    // racing the callback) and its parameters' listener locks for each change
+    // the host sends; with the host on one thread they never wait.
+    const auto seen = audio_thread_watch::counted();
+    const auto u = [](std::uint64_t x) { return static_cast<unsigned long long>(x); };
+    std::printf("inside %llu processBlock calls, by the plug-in: %llu allocations, %llu frees, %llu waits, %llu "
+                "free locks taken (%.2f a call); by the host's side: %llu allocations, %llu frees, %llu waits, %llu "
+                "free locks\n",
+                u(seen.calls), u(seen.allocations), u(seen.frees), u(seen.waits), u(seen.locks),
+                static_cast<double>(seen.locks) / static_cast<double>(std::max<std::uint64_t>(seen.calls, 1)),
+                u(seen.hostAllocations), u(seen.hostFrees), u(seen.hostWaits), u(seen.hostLocks));
+    if (seen.allocations + seen.frees + seen.waits > 0)
+    {
+        std::cerr << "FAIL: the plug-in allocated, freed or waited on the audio thread\n";
+        return 1;
+    }
     std::printf("%s: %.0f s of audio per rate and block size, seed %lld, worst peak %.3f (%+.1f dBFS) at %s\n",
                 plugin->getPluginDescription().pluginFormatName.toRawUTF8(), options->seconds,
                 static_cast<long long>(options->seed), torture.worstPeak,
                 20.0 * std::log10(std::max(torture.worstPeak, 1e-12)), torture.worstPeakWhere.toRawUTF8());
+    std::printf("runs with a mono input: %d\n", torture.monoRuns);
     return 0;
 }

@@ -4,10 +4,11 @@
 BUILD_DIR ?= build
 OUT_DIR ?= out
 TORTURE_MINUTES ?= 10
+ENDURANCE_MINUTES ?= 60
 COMPARE_RUNS ?= 5
 ARTEFACTS = $(BUILD_DIR)/plugin/VELMORA_artefacts/Release
 
-.PHONY: all setup configure build demo test bench compare torture install clean format
+.PHONY: all setup configure build demo test bench compare torture endurance install clean format
 
 all: build
 
@@ -51,6 +52,14 @@ compare: build
 torture: build
 	@tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
 	    $(ARTEFACTS) $(TORTURE_MINUTES) $(TORTURE_FLAGS)
+
+# An hour of audio (ENDURANCE_MINUTES) through each built bundle with every
+# stage on and the longest decay: finite, bounded, and the cost per minute.
+endurance: build
+	@for bundle in $(ARTEFACTS)/LV2/VELMORA.lv2 $(ARTEFACTS)/VST3/VELMORA.vst3; do \
+	    $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
+	        --endurance $(ENDURANCE_MINUTES) 2>&1 | grep -v "attempt to map invalid URI" || exit 1; \
+	done
 
 install: build
 	@./scripts/install.sh $(ARTEFACTS) $(BUILD_DIR)/tools/velmora

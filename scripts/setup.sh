@@ -23,6 +23,9 @@ packages=(
   xvfb openbox dbus-daemon
   # The editor's page: packed with zip; its browser tests drive Chromium.
   zip chromium
+  # The LV2 bundle's checks: its data against the LV2 schemas, and a run in
+  # jalv under a JACK server on its dummy driver.
+  sordi jalv jackd2
 )
 
 say() { printf 'setup: %s\n' "$*" >&2; }

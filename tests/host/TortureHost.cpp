@@ -16,13 +16,18 @@
 
 #include "host/AudioThreadWatch.h"
 
+#include "ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -64,6 +69,7 @@ struct Options
     double settledCeiling = 1.05; // once the limiter has settled; 0 for no such check
     std::vector<double> rates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     std::vector<int> blocks { 32, 512, 4096 };
+    double enduranceMinutes = 0.0; // the long run instead of the torture
 };
 
 std::optional<Options> parse(const juce::StringArray& args)
@@ -77,6 +83,8 @@ std::optional<Options> parse(const juce::StringArray& args)
             o.seconds = next().getDoubleValue();
         else if (a == "--seed")
             o.seed = next().getLargeIntValue();
+        else if (a == "--endurance")
+            o.enduranceMinutes = next().getDoubleValue();
         else if (a == "--settled-ceiling")
             o.settledCeiling = next().getDoubleValue();
         else if (a == "--rates" || a == "--blocks")
@@ -323,6 +331,98 @@ private:
 };
 } // namespace
 
+// The long run: every stage on, the octave-up layer at full, the longest
+// decay and the shimmer on top of the reverb, fed bursts of noise at 48 kHz
+// in 512-sample blocks. Every sample must be finite and within +24 dBFS;
+// the cost of each minute is printed, so any creep shows.
+int endurance(juce::AudioPluginInstance& plugin, const Options& options)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    plugin.setRateAndBufferSizeDetails(rate, blockSize);
+    plugin.prepareToPlay(rate, blockSize);
+
+    // By display name: an LV2 host and a VST3 host name a parameter alike.
+    const std::pair<std::string_view, float> settings[] {
+        { "ascend", 1.0f }, { "descend", 1.0f },   { "shimmer", 1.0f },        { "expanse", 1.0f },
+        { "drive", 1.0f },  { "dream", 1.0f },     { "hiss", 1.0f },           { "derez", 1.0f },
+        { "mix", 1.0f },    { "mod_depth", 1.0f }, { "ducking_amount", 1.0f }, { "shimmer_path", 0.0f },
+    };
+    for (const auto& [id, value] : settings)
+    {
+        const auto* entry = velmora::params::findSpec(id);
+        const juce::String name(entry->name.data(), entry->name.size());
+        bool found = false;
+        for (auto* p : plugin.getParameters())
+            if (p->getName(256) == name)
+            {
+                p->setValueNotifyingHost(value);
+                found = true;
+            }
+        if (!found)
+        {
+            std::cerr << "the host sees no parameter named " << name << "\n";
+            return 1;
+        }
+    }
+
+    juce::Random random(options.seed);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocksPerMinute = static_cast<int>(60.0 * rate / blockSize);
+    const auto minutes = static_cast<int>(std::ceil(options.enduranceMinutes));
+    double firstMinute = 0.0, lastMinute = 0.0, worstPeak = 0.0;
+    juce::int64 sample = 0;
+    float burstLevel = 0.0f;
+    for (int minute = 0; minute < minutes; ++minute)
+    {
+        double seconds = 0.0, peak = 0.0;
+        for (int b = 0; b < blocksPerMinute; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, ++sample)
+            {
+                // Half a second of noise at a random level every four seconds.
+                const auto phase = sample % static_cast<juce::int64>(4.0 * rate);
+                if (phase == 0)
+                    burstLevel = 0.05f + 0.95f * random.nextFloat();
+                const float level = phase < static_cast<juce::int64>(0.5 * rate) ? burstLevel : 0.0f;
+                buffer.setSample(0, i, level * (random.nextFloat() * 2.0f - 1.0f));
+                buffer.setSample(1, i, level * (random.nextFloat() * 2.0f - 1.0f));
+            }
+            const auto start = std::chrono::steady_clock::now();
+            plugin.processBlock(buffer, midi);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float y = buffer.getSample(c, i);
+                    if (!std::isfinite(y) || static_cast<double>(std::abs(y)) > kBurstCeiling)
+                    {
+                        std::cerr << "FAIL (seed " << options.seed << "): a sample of " << y << " in minute "
+                                  << minute + 1 << "\n";
+                        return 1;
+                    }
+                    peak = std::max(peak, static_cast<double>(std::abs(y)));
+                }
+        }
+        // Milliseconds of processing per second of audio.
+        const double cost = 1000.0 * seconds / 60.0;
+        if (minute == 0)
+            firstMinute = cost;
+        lastMinute = cost;
+        worstPeak = std::max(worstPeak, peak);
+        std::printf("minute %d: %.2f ms per second of audio, peak %.3f\n", minute + 1, cost, peak);
+        std::fflush(stdout);
+    }
+    plugin.releaseResources();
+    std::printf("%s: %d minutes of audio, seed %lld, all finite, worst peak %.3f (%+.1f dBFS); first minute %.2f ms/s, "
+                "last %.2f ms/s (%.2fx)\n",
+                plugin.getPluginDescription().pluginFormatName.toRawUTF8(), minutes,
+                static_cast<long long>(options.seed), worstPeak, 20.0 * std::log10(std::max(worstPeak, 1e-12)),
+                firstMinute, lastMinute, lastMinute / std::max(firstMinute, 1e-9));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -333,7 +433,7 @@ int main(int argc, char** argv)
     if (!options)
     {
         std::cerr << "usage: velmora_torture BUNDLE [--seconds S] [--seed N] [--rates R,...] [--blocks B,...] "
-                     "[--settled-ceiling C]\n";
+                     "[--settled-ceiling C] [--endurance MINUTES]\n";
         return 2;
     }
 
@@ -347,6 +447,9 @@ int main(int argc, char** argv)
     // The plug-in's shared object lives inside its bundle.
     static const std::string bundlePath = options->bundle.getFullPathName().toStdString() + "/";
     audio_thread_watch::setPluginLibrary(bundlePath.c_str());
+
+    if (options->enduranceMinutes > 0.0)
+        return endurance(*plugin, *options);
 
     Torture torture(*plugin, *options);
     for (const double rate : options->rates)

@@ -58,7 +58,7 @@ torture: build
 endurance: build
 	@for bundle in $(ARTEFACTS)/LV2/VELMORA.lv2 $(ARTEFACTS)/VST3/VELMORA.vst3; do \
 	    $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
-	        --endurance $(ENDURANCE_MINUTES) 2>&1 | grep -v "attempt to map invalid URI" || exit 1; \
+	        --endurance $(ENDURANCE_MINUTES) 2>&1 | grep --line-buffered -v "attempt to map invalid URI" || exit 1; \
 	done
 
 install: build

@@ -15,6 +15,8 @@ packages=(
   libxrandr-dev libxrender-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libglu1-mesa-dev zlib1g-dev libpng-dev libjpeg-dev lv2-dev
   libflac-dev libvorbis-dev libogg-dev libfftw3-dev libsleef-dev
+  # The state loader's XML reader.
+  libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The command-line tool's argument parsing (header-only).
   libcli11-dev

@@ -1,315 +1,164 @@
 #include "state/XmlReader.h"
 
+#include <expat.h>
+
 #include <algorithm>
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <climits>
+#include <type_traits>
 #include <vector>
 
 namespace velmora::state
 {
 namespace
 {
-bool isSpace(char c)
+struct ParserDeleter
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
-bool isNameStart(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || u >= 0x80;
-}
-
-bool isNameChar(char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-void appendUtf8(std::string& out, std::uint32_t codePoint)
-{
-    if (codePoint < 0x80)
-    {
-        out += static_cast<char>(codePoint);
-    }
-    else if (codePoint < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-// The character a reference names ("amp", "#38", "#x26"), or nothing.
-std::optional<std::uint32_t> resolveReference(std::string_view name)
-{
-    if (name == "amp")
-        return '&';
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "quot")
-        return '"';
-    if (name == "apos")
-        return '\'';
-    if (name.size() < 2 || name[0] != '#')
-        return std::nullopt;
-
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8)
-        return std::nullopt;
-
-    std::uint32_t value = 0;
-    for (const char c : digits)
-    {
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value * (hex ? 16u : 10u) + digit;
-    }
-    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return std::nullopt;
-    return value;
-}
-
-class Reader
+// Builds the tree from expat's events and stops the parser at the first
+// thing a state may not hold, or at the root's end, after which nothing is
+// read.
+class TreeBuilder
 {
 public:
-    explicit Reader(std::string_view textToRead) : text(textToRead) {}
+    explicit TreeBuilder(XML_Parser parserToStop) : parser(parserToStop) {}
 
-    std::unique_ptr<XmlNode> readDocument()
+    // The root, once it has closed and nothing was refused.
+    std::unique_ptr<XmlNode> takeRoot() { return finished && !refused ? std::move(root) : nullptr; }
+
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes)
     {
-        if (!skipProlog())
-            return nullptr;
+        static_cast<TreeBuilder*>(self)->start(name, attributes);
+    }
 
-        auto root = std::make_unique<XmlNode>();
-        bool open = false;
-        if (!readStartTag(*root, open))
-            return nullptr;
-        if (!open)
-            return root;
+    static void XMLCALL onEnd(void* self, const XML_Char*) { static_cast<TreeBuilder*>(self)->end(); }
 
-        std::vector<XmlNode*> stack { root.get() };
-        while (!stack.empty())
-        {
-            // Text between tags means nothing in a state; skip it.
-            while (pos < text.size() && text[pos] != '<')
-                ++pos;
-            if (pos >= text.size())
-                return nullptr; // an element left open
+    static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<TreeBuilder*>(self)->refuse();
+    }
 
-            if (startsWith("</"))
-            {
-                pos += 2;
-                const auto name = readName();
-                skipSpace();
-                if (!name || *name != stack.back()->tag || !consume('>'))
-                    return nullptr;
-                stack.pop_back();
-            }
-            else if (startsWith("<!--"))
-            {
-                if (!skipPast(4, "-->"))
-                    return nullptr;
-            }
-            else if (startsWith("<![CDATA["))
-            {
-                if (!skipPast(9, "]]>"))
-                    return nullptr;
-            }
-            else if (startsWith("<?"))
-            {
-                if (!skipPast(2, "?>"))
-                    return nullptr;
-            }
-            else if (startsWith("<!"))
-            {
-                return nullptr;
-            }
-            else
-            {
-                if (stack.size() >= kMaxXmlDepth)
-                    return nullptr;
-                auto child = std::make_unique<XmlNode>();
-                bool childOpen = false;
-                if (!readStartTag(*child, childOpen))
-                    return nullptr;
-                auto* raw = child.get();
-                stack.back()->children.push_back(std::move(child));
-                if (childOpen)
-                    stack.push_back(raw);
-            }
-        }
-        return root;
+    static void XMLCALL onEntityDeclaration(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                            const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<TreeBuilder*>(self)->refuse();
     }
 
 private:
-    bool startsWith(std::string_view prefix) const
+    void refuse()
     {
-        return text.substr(std::min(pos, text.size())).starts_with(prefix);
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
     }
 
-    bool consume(char c)
+    // Expat still reports the end of an empty element whose start was
+    // refused, so every event after a refusal must be a no-op: otherwise that
+    // end would close the parent, and at the top finish the document.
+    void start(const XML_Char* name, const XML_Char** attributes)
     {
-        if (pos < text.size() && text[pos] == c)
+        if (refused || finished)
+            return;
+        if (open.size() >= kMaxXmlDepth)
+            return refuse();
+
+        std::size_t count = 0;
+        while (attributes[2 * count] != nullptr)
+            ++count;
+        if (count > kMaxXmlAttributes)
+            return refuse();
+
+        // A handler must not throw through expat's C frames: running out of
+        // memory refuses the document instead.
+        try
         {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
+            auto node = std::make_unique<XmlNode>();
+            node->tag = name;
+            node->attributes.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                node->attributes.emplace_back(attributes[2 * i], attributes[2 * i + 1]);
 
-    void skipSpace()
-    {
-        while (pos < text.size() && isSpace(text[pos]))
-            ++pos;
-    }
-
-    // Moves past `terminator`, searching from `offset` characters on.
-    bool skipPast(std::size_t offset, std::string_view terminator)
-    {
-        const auto end = text.find(terminator, pos + offset);
-        if (end == std::string_view::npos)
-            return false;
-        pos = end + terminator.size();
-        return true;
-    }
-
-    // The declaration, comments and processing instructions before the root.
-    // A document type declaration is refused: states never carry one, and it
-    // is the door to entity expansion.
-    bool skipProlog()
-    {
-        for (;;)
-        {
-            skipSpace();
-            if (startsWith("<?"))
-            {
-                if (!skipPast(2, "?>"))
-                    return false;
-            }
-            else if (startsWith("<!--"))
-            {
-                if (!skipPast(4, "-->"))
-                    return false;
-            }
+            auto* raw = node.get();
+            if (open.empty())
+                root = std::move(node);
             else
-            {
-                return startsWith("<") && !startsWith("<!");
-            }
+                open.back()->children.push_back(std::move(node));
+            open.push_back(raw);
         }
-    }
-
-    std::optional<std::string_view> readName()
-    {
-        const auto start = pos;
-        if (pos >= text.size() || !isNameStart(text[pos]))
-            return std::nullopt;
-        while (pos < text.size() && isNameChar(text[pos]))
-            ++pos;
-        return text.substr(start, pos - start);
-    }
-
-    bool readQuotedValue(std::string& out)
-    {
-        if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-            return false;
-        const char quote = text[pos++];
-        for (;;)
+        catch (...)
         {
-            if (pos >= text.size())
-                return false;
-            const char c = text[pos];
-            if (c == quote)
-            {
-                ++pos;
-                return true;
-            }
-            if (c == '<')
-                return false;
-            if (c == '&')
-            {
-                const auto end = text.find(';', pos + 1);
-                if (end == std::string_view::npos || end - pos > 12)
-                    return false;
-                const auto resolved = resolveReference(text.substr(pos + 1, end - pos - 1));
-                if (!resolved)
-                    return false;
-                appendUtf8(out, *resolved);
-                pos = end + 1;
-                continue;
-            }
-            out += c;
-            ++pos;
+            refuse();
         }
     }
 
-    // Reads "<name attr='v' ...>" or "<name .../>"; `open` tells which.
-    bool readStartTag(XmlNode& node, bool& open)
+    void end()
     {
-        if (!consume('<'))
-            return false;
-        const auto name = readName();
-        if (!name)
-            return false;
-        node.tag = std::string(*name);
-
-        for (;;)
+        if (refused || finished)
+            return;
+        open.pop_back();
+        if (open.empty())
         {
-            skipSpace();
-            if (consume('>'))
-            {
-                open = true;
-                return true;
-            }
-            if (consume('/'))
-            {
-                open = false;
-                return consume('>');
-            }
-
-            const auto attributeName = readName();
-            if (!attributeName || node.attributes.size() >= kMaxXmlAttributes || node.hasAttribute(*attributeName))
-                return false;
-            skipSpace();
-            if (!consume('='))
-                return false;
-            skipSpace();
-            std::string value;
-            if (!readQuotedValue(value))
-                return false;
-            node.attributes.emplace_back(std::string(*attributeName), std::move(value));
+            // Whatever follows the root is left unread, as the framework's
+            // reader left it.
+            finished = true;
+            XML_StopParser(parser, XML_FALSE);
         }
     }
 
-    std::string_view text;
-    std::size_t pos = 0;
+    XML_Parser parser;
+    std::unique_ptr<XmlNode> root;
+    std::vector<XmlNode*> open;
+    bool refused = false;
+    bool finished = false;
 };
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 } // namespace
 
 std::unique_ptr<XmlNode> readXml(std::string_view text)
 {
-    return Reader(text).readDocument();
+    // Earlier readers took blank space before the declaration; expat only
+    // takes a declaration at the very start.
+    text.remove_prefix(static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), isXmlSpace) - text.begin()));
+
+    // No version ever wrote a byte order mark, and earlier readers refused one.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return nullptr;
+
+    // Naming the encoding here makes expat read UTF-8 whatever the
+    // declaration claims, as earlier readers did.
+    const Parser parser(XML_ParserCreate("UTF-8"));
+    if (parser == nullptr)
+        return nullptr;
+
+    TreeBuilder builder(parser.get());
+    XML_SetUserData(parser.get(), &builder);
+    XML_SetElementHandler(parser.get(), TreeBuilder::onStart, TreeBuilder::onEnd);
+    // A document type declaration is the door to entity expansion and to
+    // external entities: states never carry one. Expat's own limits on entity
+    // amplification stand behind this.
+    XML_SetStartDoctypeDeclHandler(parser.get(), TreeBuilder::onDoctype);
+    XML_SetEntityDeclHandler(parser.get(), TreeBuilder::onEntityDeclaration);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    // XML_Parse takes an int length; a state is far smaller, but any text
+    // the interface accepts is read whole.
+    constexpr std::size_t kChunk = INT_MAX;
+    do
+    {
+        const std::size_t length = std::min(text.size(), kChunk);
+        const bool last = length == text.size();
+        if (XML_Parse(parser.get(), text.data(), static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+            break;
+        text.remove_prefix(length);
+    } while (!text.empty());
+
+    return builder.takeRoot();
 }
 
 } // namespace velmora::state

@@ -23,7 +23,7 @@ done
 report=$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true)
 found=$(printf '%s\n' "$report" | awk '
   /^error: / { message = $0; line = 0; next }
-  message != "" { line++; if (line == 2) { gsub(/^[ \t]+/, ""); print message " | " $0; message = "" } }' | sort -u)
+  message != "" && NF > 0 { line++; if (line == 2) { gsub(/^[ \t]+/, ""); print message " | " $0; message = "" } }' | sort -u)
 allowed=$(grep -v '^#' "$here/lv2-metadata-allowed.txt" | grep -v '^$' | sort -u)
 unexpected=$(comm -23 <(printf '%s\n' "$found") <(printf '%s\n' "$allowed"))
 if [ -n "$unexpected" ]; then

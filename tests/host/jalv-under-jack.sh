@@ -5,7 +5,7 @@
 #
 #   jalv-under-jack.sh LV2_FOLDER RATE...
 set -uo pipefail
-folder=$1
+folder=$(cd "$1" && pwd) || exit 1
 shift
 uri=https://velmora.audio/plugins/velmora
 for tool in jackd jalv jack_lsp; do
@@ -17,9 +17,11 @@ export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 export LV2_PATH="$folder:/usr/lib/lv2"
 server="velmora-test-$$"
 client="velmora-jalv-$$"
+fifo="/tmp/$client.input"
 export JACK_DEFAULT_SERVER=$server
 jackd_pid="" jalv_pid=""
 cleanup() {
+  exec 3>&-
   [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null && wait "$jalv_pid" 2>/dev/null
   [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null
   jackd_pid="" jalv_pid=""
@@ -38,6 +40,13 @@ wait_for() {
   return 1
 }
 
+# jalv's ports are there; a jalv that has stopped will never show them.
+# shellcheck disable=SC2317 # called through wait_for
+jalv_ready() {
+  kill -0 "$jalv_pid" 2>/dev/null || return 0
+  jack_lsp "$client:audio_out_1" 2>/dev/null | grep -q audio_out_1
+}
+
 failed=0
 for rate in "$@"; do
   expected=$(( (rate * 5 + 500) / 1000 ))
@@ -45,10 +54,14 @@ for rate in "$@"; do
   jackd_pid=$!
   wait_for "the JACK server at $rate Hz" jack_lsp -s "$server" >/dev/null 2>&1 || { failed=1; cleanup; continue; }
 
-  # jalv reads commands from its input; one that stays open keeps it running.
-  sleep 30 2>/dev/null | jalv -n "$client" -x "$uri" >"/tmp/$client.log" 2>&1 &
+  # jalv reads commands from its input and stops at its end: a pipe held open
+  # here keeps it running.
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  jalv -n "$client" -x "$uri" <"$fifo" >"/tmp/$client.log" 2>&1 &
   jalv_pid=$!
-  if ! wait_for "jalv's ports at $rate Hz" bash -c "jack_lsp '$client:audio_out_1' 2>/dev/null | grep -q audio_out_1"; then
+  exec 3>"$fifo"
+  if ! wait_for "jalv's ports at $rate Hz" jalv_ready; then
     cat "/tmp/$client.log"
     failed=1
     cleanup
@@ -68,5 +81,5 @@ for rate in "$@"; do
   fi
   cleanup
 done
-rm -f "/tmp/$server.log" "/tmp/$client.log"
+rm -f "/tmp/$server.log" "/tmp/$client.log" "$fifo"
 exit $failed

@@ -4,8 +4,14 @@
 // The page is seen on screen, since a host cannot reach into the plug-in:
 // the colour at a point of the editor must become the page's.
 //
+// With --rough S it then plays a rough host for S seconds with the editor
+// open: automation of every parameter, state saves and restores, program
+// changes, bypass switches and the editor closed and opened again, all on
+// the message thread while the audio thread runs. The audio must stay finite
+// and the page must show again at the end.
+//
 //   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
-//                        [--screenshot FILE]
+//                        [--screenshot FILE] [--rough S]
 
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
@@ -79,30 +85,17 @@ public:
             juce::Colour(static_cast<juce::uint32>(argumentAfter(args, "--expect-colour", "181617").getHexValue32()))
                 .withAlpha(1.0f);
         const auto at = juce::StringArray::fromTokens(argumentAfter(args, "--at", "12,12"), ",", "");
-        const juce::Point<int> point(at[0].getIntValue(), at[1].getIntValue());
+        point = { at[0].getIntValue(), at[1].getIntValue() };
+        expectedColour = expected;
+        tolerance = argumentAfter(args, "--tolerance", "0").getIntValue();
         const int openings = argumentAfter(args, "--openings", "3").getIntValue();
-        const int tolerance = argumentAfter(args, "--tolerance", "0").getIntValue();
+        const double roughSeconds = argumentAfter(args, "--rough", "0").getDoubleValue();
 
         for (int opening = 1; opening <= openings; ++opening)
         {
-            runner.then("open the editor, time " + juce::String(opening),
-                        [this] { window = std::make_unique<PluginWindow>(instance->createEditorIfNeeded()); });
-            runner.waitFor("the editor opens at the page's size",
-                           [this]
-                           {
-                               return window != nullptr && window->editor != nullptr &&
-                                      window->editor->getWidth() == 1000 && window->editor->getHeight() == 494;
-                           });
-            runner.waitFor("the page shows",
-                           [this, point, expected, tolerance]
-                           {
-                               const auto seen =
-                                   window != nullptr ? screenColourAt(*window->editor, point) : std::nullopt;
-                               lastSeen = seen ? seen->toDisplayString(false) : "nothing";
-                               return seen && std::abs(seen->getRed() - expected.getRed()) <= tolerance &&
-                                      std::abs(seen->getGreen() - expected.getGreen()) <= tolerance &&
-                                      std::abs(seen->getBlue() - expected.getBlue()) <= tolerance;
-                           });
+            runner.then("open the editor, time " + juce::String(opening), [this] { openEditor(); });
+            runner.waitFor("the editor opens at the page's size", [this] { return editorAtPageSize(); });
+            runner.waitFor("the page shows", [this] { return pageShows(); });
             if (opening == 1 && args.contains("--screenshot"))
             {
                 const auto file = argumentAfter(args, "--screenshot", "plugin.png");
@@ -114,6 +107,8 @@ public:
             }
             runner.then("close the editor", [this] { window.reset(); });
         }
+        if (roughSeconds > 0.0)
+            addRoughSteps(roughSeconds);
         runner.waitFor("the audio kept running",
                        [this, before = std::int64_t(-1)]() mutable
                        {
@@ -128,11 +123,104 @@ public:
                                   << " ms" << (pump->isRealtime() ? " (real-time thread)" : " (ordinary thread)")
                                   << std::endl;
                     });
+        runner.waitFor(
+            "every output sample was finite", [this] { return pump->allOutputFinite(); }, 0);
 
         runner.run([this](bool passed, const juce::String& failed) { finish(passed, failed); });
     }
 
 private:
+    void openEditor() { window = std::make_unique<PluginWindow>(instance->createEditorIfNeeded()); }
+
+    bool editorAtPageSize() const
+    {
+        return window != nullptr && window->editor != nullptr && window->editor->getWidth() == 1000 &&
+               window->editor->getHeight() == 494;
+    }
+
+    bool pageShows()
+    {
+        const auto seen = window != nullptr ? screenColourAt(*window->editor, point) : std::nullopt;
+        lastSeen = seen ? seen->toDisplayString(false) : "nothing";
+        return seen && std::abs(seen->getRed() - expectedColour.getRed()) <= tolerance &&
+               std::abs(seen->getGreen() - expectedColour.getGreen()) <= tolerance &&
+               std::abs(seen->getBlue() - expectedColour.getBlue()) <= tolerance;
+    }
+
+    // What a busy session does to a plug-in whose editor is open, from the
+    // message thread, one round per tick of the runner (about 15 ms).
+    void addRoughSteps(double seconds)
+    {
+        runner.then("open the editor for the rough part", [this] { openEditor(); });
+        runner.waitFor("the page shows before the rough part", [this] { return pageShows(); });
+        const auto length = static_cast<juce::uint32>(seconds * 1000.0);
+        runner.add({ "automation, states, programs, bypass and reopening for " + juce::String(seconds) + " s",
+                     [this, length] { roughUntil = juce::Time::getMillisecondCounter() + length; },
+                     [this]
+                     {
+                         roughRound();
+                         return juce::Time::getMillisecondCounter() > roughUntil || !pump->allOutputFinite();
+                     },
+                     static_cast<int>(length) + 30000 });
+        runner.waitFor("the editor is open at the page's size after the rough part",
+                       [this]
+                       {
+                           if (window == nullptr)
+                               openEditor();
+                           return editorAtPageSize();
+                       });
+        runner.waitFor("the page shows after the rough part", [this] { return pageShows(); });
+        runner.then("report the rough part",
+                    [this]
+                    {
+                        std::cout << "rough part: " << roughRounds << " rounds, " << parameterMoves
+                                  << " parameter moves, " << stateRestores << " state restores, " << programChanges
+                                  << " program changes, " << bypassSwitches << " bypass switches, " << reopenings
+                                  << " reopenings" << std::endl;
+                    });
+    }
+
+    void roughRound()
+    {
+        ++roughRounds;
+        auto params = instance->getParameters();
+        for (int m = random.nextInt(5); m > 0 && !params.isEmpty(); --m)
+        {
+            auto* p = params[random.nextInt(params.size())];
+            if (p == instance->getBypassParameter())
+                continue;
+            p->beginChangeGesture();
+            p->setValueNotifyingHost(random.nextInt(4) == 0 ? (random.nextBool() ? 0.0f : 1.0f) : random.nextFloat());
+            p->endChangeGesture();
+            ++parameterMoves;
+        }
+        if (roughRounds % 23 == 0)
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation(state);
+            instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            ++stateRestores;
+        }
+        if (roughRounds % 37 == 0 && instance->getNumPrograms() > 1)
+        {
+            instance->setCurrentProgram(random.nextInt(instance->getNumPrograms()));
+            ++programChanges;
+        }
+        if (roughRounds % 51 == 0)
+            if (auto* bypass = instance->getBypassParameter())
+            {
+                bypass->setValueNotifyingHost(bypass->getValue() >= 0.5f ? 0.0f : 1.0f);
+                ++bypassSwitches;
+            }
+        // Closed and opened again, sometimes before the page has loaded.
+        if (roughRounds % 97 == 0)
+        {
+            window.reset();
+            openEditor();
+            ++reopenings;
+        }
+    }
+
     void finish(bool passed, const juce::String& failed)
     {
         if (std::exchange(finished, true))
@@ -154,6 +242,12 @@ private:
     std::unique_ptr<PluginWindow> window;
     StepRunner runner;
     juce::String lastSeen;
+    juce::Point<int> point;
+    juce::Colour expectedColour;
+    int tolerance = 0;
+    juce::Random random { 20261213 };
+    juce::uint32 roughUntil = 0;
+    int roughRounds = 0, parameterMoves = 0, stateRestores = 0, programChanges = 0, bypassSwitches = 0, reopenings = 0;
     bool finished = false;
 };
 

@@ -35,6 +35,8 @@ public:
     double longestBlockMs() const { return longestMs.load(); }
     void resetLongest() { longestMs = 0.0; }
     bool isRealtime() const { return realtime.load(); }
+    // False once any output sample was a NaN or an infinity.
+    bool allOutputFinite() const { return !nonFinite.load(); }
 
 private:
     void run()
@@ -64,6 +66,10 @@ private:
             const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before);
             if (took.count() > longestMs.load())
                 longestMs = took.count();
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < block; ++i)
+                    if (!std::isfinite(buffer.getSample(c, i)))
+                        nonFinite = true;
             ++blocks;
 
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
@@ -78,5 +84,6 @@ private:
     std::atomic<std::int64_t> blocks { 0 };
     std::atomic<double> longestMs { 0.0 };
     std::atomic<bool> realtime { false };
+    std::atomic<bool> nonFinite { false };
     std::thread thread;
 };

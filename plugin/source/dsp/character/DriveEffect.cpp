@@ -1,5 +1,6 @@
 #include "character/DriveEffect.h"
 #include "common/OnePole.h"
+#include "common/VectorMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +50,44 @@ void DriveEffect::setCoefficients(double a)
     lowpassCoeff = std::exp(-kTwoPi * kLowpassTopHz * std::pow(0.3, a) / sampleRate);
 }
 
-double DriveEffect::processSample(double input, double evenWeight, double& lowpass, double& dcIn, double& dcOut) const
+void DriveEffect::shape(const double* input, int n, double* clipped, double* gaussian) const
 {
-    const double x = input * inputGain;
     // The negative half saturates slightly harder; the Gaussian term adds a
     // small even-order component.
-    const double s = x >= 0.0 ? std::tanh(x) : std::tanh(kNegativeHardness * x) / kNegativeHardness;
-    const double y = (s + evenWeight * (std::exp(-x * x / 2.0) - 1.0)) * outputGain;
+    if (referenceArithmetic)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = input[i] * inputGain;
+            clipped[i] = x >= 0.0 ? std::tanh(x) : std::tanh(kNegativeHardness * x) / kNegativeHardness;
+            gaussian[i] = std::exp(-x * x / 2.0);
+        }
+        return;
+    }
+    namespace vm = velmora::vector_maths;
+    // Zeroed so no lane the vector calls read is ever uninitialised.
+    alignas(16) double clipArgument[vm::paddedSize(kSubBlock)] = {};
+    alignas(16) double gaussArgument[vm::paddedSize(kSubBlock)] = {};
+    const int padded = vm::paddedSize(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = input[i] * inputGain;
+        clipArgument[i] = x >= 0.0 ? x : kNegativeHardness * x;
+        gaussArgument[i] = -x * x / 2.0;
+    }
+    for (int i = n; i < padded; ++i)
+        clipArgument[i] = gaussArgument[i] = 0.0;
+    vm::tanh(clipArgument, clipped, padded);
+    vm::exp(gaussArgument, gaussian, padded);
+    for (int i = 0; i < n; ++i)
+        if (input[i] * inputGain < 0.0)
+            clipped[i] /= kNegativeHardness;
+}
+
+double DriveEffect::filterSample(double clipped, double gaussian, double evenWeight, double& lowpass, double& dcIn,
+                                 double& dcOut) const
+{
+    const double y = (clipped + evenWeight * (gaussian - 1.0)) * outputGain;
 
     lowpass = (1.0 - lowpassCoeff) * y + lowpassCoeff * lowpass;
 
@@ -70,6 +102,9 @@ void DriveEffect::process(double* left, double* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples < 1)
         return;
 
+    namespace vm = velmora::vector_maths;
+    alignas(16) double clippedLeft[vm::paddedSize(kSubBlock)], gaussianLeft[vm::paddedSize(kSubBlock)];
+    alignas(16) double clippedRight[vm::paddedSize(kSubBlock)], gaussianRight[vm::paddedSize(kSubBlock)];
     for (int i0 = 0; i0 < numSamples; i0 += kSubBlock)
     {
         if (startAmount != endAmount)
@@ -79,11 +114,14 @@ void DriveEffect::process(double* left, double* right, int numSamples)
         }
 
         const double evenWeight = kEvenWeightAtFull * (inputGain - 1.0) / kMaxExtraGain;
-        const int end = std::min(numSamples, i0 + kSubBlock);
-        for (int i = i0; i < end; ++i)
+        const int n = std::min(numSamples - i0, kSubBlock);
+        shape(left + i0, n, clippedLeft, gaussianLeft);
+        shape(right + i0, n, clippedRight, gaussianRight);
+        for (int i = 0; i < n; ++i)
         {
-            left[i] = processSample(left[i], evenWeight, lowpassLeft, dcInLeft, dcOutLeft);
-            right[i] = processSample(right[i], evenWeight, lowpassRight, dcInRight, dcOutRight);
+            left[i0 + i] = filterSample(clippedLeft[i], gaussianLeft[i], evenWeight, lowpassLeft, dcInLeft, dcOutLeft);
+            right[i0 + i] =
+                filterSample(clippedRight[i], gaussianRight[i], evenWeight, lowpassRight, dcInRight, dcOutRight);
         }
     }
 }

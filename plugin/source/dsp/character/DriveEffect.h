@@ -37,6 +37,10 @@ public:
     // end amount itself is first heard in the next block.
     void process(double* left, double* right, int numSamples);
 
+    // Set before prepare: libm's tanh and exp per sample instead of SLEEF's
+    // over each step of 32 samples in vector form.
+    bool referenceArithmetic = false;
+
     double sampleRate = 44100.0;
     double amount = 0.0;
     double startAmount = 0.0;
@@ -50,5 +54,9 @@ public:
     double dcInLeft = 0.0, dcOutLeft = 0.0, dcInRight = 0.0, dcOutRight = 0.0;
 
 private:
-    double processSample(double input, double evenWeight, double& lowpass, double& dcIn, double& dcOut) const;
+    // The saturator's two curves for a step of samples, which depend on the
+    // input alone: the soft clip and the Gaussian exp(-x^2 / 2) of x = gain * input.
+    void shape(const double* input, int n, double* clipped, double* gaussian) const;
+    double filterSample(double clipped, double gaussian, double evenWeight, double& lowpass, double& dcIn,
+                        double& dcOut) const;
 };

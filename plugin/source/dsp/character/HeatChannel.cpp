@@ -1,6 +1,7 @@
 #include "character/HeatChannel.h"
 #include "common/OnePole.h"
 #include "common/ReferenceRate.h"
+#include "common/VectorMaths.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -84,80 +85,108 @@ void HeatChannel::reset()
     glueLowState = 0.0;
 }
 
-void HeatChannel::process(double* samples, int numSamples)
+struct HeatChannel::Controls
 {
-    if (samples == nullptr || numSamples < 1)
-        return;
+    double h, a, g, t;
+    bool toneOn;
+    double toneCoeff;
+    bool driveOn;
+    double smoothCoeff, driveGain, smoothBlend, driveMix;
+    SoftClip soft;
+    bool glueOn;
+    double T, glueFloor, glueThreshold, glueExponent;
+};
+
+// The controls hold still for the whole call; only the glue's darkening pole
+// follows a state and is recomputed per sample.
+HeatChannel::Controls HeatChannel::controlsNow() const
+{
     const double h = heatDrive;
     const double a = heatAmount;
     const double g = heatTone;
     const double t = glue;
-    if (h + a + g + t < kSilentControls)
-        return;
-
-    // The controls hold still for the whole call; only the glue's darkening
-    // pole follows a state and is recomputed per sample.
-    const bool toneOn = g > kSilentControls;
     const double g4 = g * g * g * g;
-    const double toneCoeff = poleFor(std::max(1500.0, (1.0 - 0.92 * g4) * 20000.0 * toneScale), sampleRate);
-
-    const bool driveOn = h > kSilentControls || a > kSilentControls;
     const double h2 = h * h;
-    const double smoothCoeff = std::exp(-kTwoPi * smoothFrequency / (1.0 + 3.0 * h2) / sampleRate);
-    const double driveGain = (1.0 + gainOffset) * (1.0 + 9.0 * h2);
-    const double smoothBlend = 0.6 * h2;
-    const double driveMix = std::min(1.0, 3.0 * h);
-    const SoftClip soft(3.0 - 2.0 * h);
-
-    const bool glueOn = t > kSilentControls;
     const double T = t * t;
-    const double glueFloor = 0.3 - 0.2 * T;
-    const double glueThreshold = 0.25 - 0.15 * T;
-    const double glueExponent = 1.0 / (1.0 + 2.5 * T) - 1.0;
+    return Controls {
+        h,
+        a,
+        g,
+        t,
+        g > kSilentControls,
+        poleFor(std::max(1500.0, (1.0 - 0.92 * g4) * 20000.0 * toneScale), sampleRate),
+        h > kSilentControls || a > kSilentControls,
+        std::exp(-kTwoPi * smoothFrequency / (1.0 + 3.0 * h2) / sampleRate),
+        (1.0 + gainOffset) * (1.0 + 9.0 * h2),
+        0.6 * h2,
+        std::min(1.0, 3.0 * h),
+        SoftClip(3.0 - 2.0 * h),
+        t > kSilentControls,
+        T,
+        0.3 - 0.2 * T,
+        0.25 - 0.15 * T,
+        1.0 / (1.0 + 2.5 * T) - 1.0,
+    };
+}
 
+void HeatChannel::process(double* samples, int numSamples)
+{
+    if (samples == nullptr || numSamples < 1)
+        return;
+    if (heatDrive + heatAmount + heatTone + glue < kSilentControls)
+        return;
+    const Controls c = controlsNow();
+    if (referenceArithmetic)
+        processReference(samples, numSamples, c);
+    else
+        processInRuns(samples, numSamples, c);
+}
+
+void HeatChannel::processReference(double* samples, int numSamples, const Controls& c)
+{
     for (int i = 0; i < numSamples; ++i)
     {
         double f = samples[i];
 
-        if (toneOn)
+        if (c.toneOn)
         {
-            toneState = toneCoeff * toneState + (1.0 - toneCoeff) * f;
+            toneState = c.toneCoeff * toneState + (1.0 - c.toneCoeff) * f;
             f = toneState;
         }
 
-        if (driveOn)
+        if (c.driveOn)
         {
             const double level = std::abs(f);
             envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
-            smoothState = smoothCoeff * smoothState + (1.0 - smoothCoeff) * f;
+            smoothState = c.smoothCoeff * smoothState + (1.0 - c.smoothCoeff) * f;
 
             const double r = draw(rngState);
-            wanderVelocity = (wanderVelocity + perSample.wanderKick * a * (0.7 * envelope + 0.3) * (r - 0.5)) *
+            wanderVelocity = (wanderVelocity + perSample.wanderKick * c.a * (0.7 * envelope + 0.3) * (r - 0.5)) *
                              perSample.velocityDecay;
             wander = (wander + wanderVelocity) * perSample.wanderDecay;
 
-            const double bias = 0.2 * (a * biasScale + wander);
-            const double x = ((1.0 - smoothBlend) * f + smoothBlend * smoothState + bias) * driveGain;
+            const double bias = 0.2 * (c.a * biasScale + wander);
+            const double x = ((1.0 - c.smoothBlend) * f + c.smoothBlend * smoothState + bias) * c.driveGain;
             const double mid = 0.5 * (previousDriven + x);
             previousDriven = x;
 
-            double makeUp = envelope * driveGain;
+            double makeUp = envelope * c.driveGain;
             const double squashed = std::tanh(makeUp);
             makeUp = squashed > 0.01 ? makeUp / squashed : 1.0;
 
             // The half-step and the full-step sample are averaged, and the
             // clipped bias is taken out again so the drive adds no offset.
-            const double out =
-                std::min(0.8 * driveGain, makeUp) / driveGain * (0.5 * (soft(mid) + soft(x)) - soft(bias * driveGain));
-            f = (1.0 - driveMix) * f + driveMix * out;
+            const double out = std::min(0.8 * c.driveGain, makeUp) / c.driveGain *
+                               (0.5 * (c.soft(mid) + c.soft(x)) - c.soft(bias * c.driveGain));
+            f = (1.0 - c.driveMix) * f + c.driveMix * out;
         }
 
-        if (glueOn)
+        if (c.glueOn)
         {
             const double input = f;
             const double level = std::abs(input);
 
-            double target = level > glueFloor ? 1.0 - 1.5 * T * (level - glueFloor) : 1.0;
+            double target = level > c.glueFloor ? 1.0 - 1.5 * c.T * (level - c.glueFloor) : 1.0;
             target = std::max(target, 0.4);
             const double gainCoeff = glueGain > target ? glueDownCoeff : glueUpCoeff;
 
@@ -169,20 +198,175 @@ void HeatChannel::process(double* samples, int numSamples)
             const double makeUp = 0.5 + 0.5 * glueGain;
             double n = (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
 
-            if (glueThreshold > 0.01 && glueEnvelope > glueThreshold)
+            if (c.glueThreshold > 0.01 && glueEnvelope > c.glueThreshold)
             {
-                const double b = std::pow(glueEnvelope / glueThreshold, glueExponent);
+                const double b = std::pow(glueEnvelope / c.glueThreshold, c.glueExponent);
                 n = n * b * std::min(3.5, 1.0 / std::max(b, 0.4));
             }
 
-            glueHeat = std::clamp((glueHeat + perSample.heatGain * T * (input * input)) * perSample.heatLeak, 0.0, 0.8);
+            glueHeat =
+                std::clamp((glueHeat + perSample.heatGain * c.T * (input * input)) * perSample.heatLeak, 0.0, 0.8);
             const double darkCoeff = poleFor(std::max(4000.0, 18000.0 - 10000.0 * glueHeat), sampleRate);
             glueDarkState = darkCoeff * glueDarkState + (1.0 - darkCoeff) * n;
 
-            const double w = 0.7 * glueHeat * T;
+            const double w = 0.7 * glueHeat * c.T;
             f = (1.0 - w) * n + w * glueDarkState;
         }
 
         samples[i] = f;
+    }
+}
+
+// The same arithmetic as the reference loop, reordered: tone, drive and glue
+// each depend only on their own state and input, so each runs over a whole run
+// of samples in turn, its serial recurrences in one pass, its tanh, pow and
+// exp in vector form over the run, and what follows from them in another.
+void HeatChannel::processInRuns(double* samples, int numSamples, const Controls& c)
+{
+    for (int i0 = 0; i0 < numSamples; i0 += kRun)
+    {
+        const int n = std::min(kRun, numSamples - i0);
+        double* run = samples + i0;
+        if (c.toneOn)
+            for (int i = 0; i < n; ++i)
+            {
+                toneState = c.toneCoeff * toneState + (1.0 - c.toneCoeff) * run[i];
+                run[i] = toneState;
+            }
+        if (c.driveOn)
+            driveRun(run, n, c);
+        if (c.glueOn)
+            glueRun(run, n, c);
+    }
+}
+
+namespace
+{
+// The argument soft() passes to tanh, and its result from that tanh.
+double softArgument(const SoftClip& soft, double y)
+{
+    return y < 0.0 ? 1.2 * y : (y <= soft.limit ? y : 0.0);
+}
+
+double softFromTanh(const SoftClip& soft, double y, double tanhOfArgument)
+{
+    if (y < 0.0)
+        return tanhOfArgument / 1.2;
+    if (y <= soft.limit)
+        return tanhOfArgument;
+    return soft.atLimit + 0.05 * (y - soft.limit);
+}
+} // namespace
+
+void HeatChannel::driveRun(double* run, int n, const Controls& c)
+{
+    namespace vm = velmora::vector_maths;
+    constexpr int kPadded = vm::paddedSize(kRun);
+    // Four tanh arguments per sample, one after the other: make-up, mid, x, bias.
+    alignas(16) double argument[4][kPadded];
+    alignas(16) double tanhOf[4][kPadded];
+    alignas(16) double driven[kPadded];
+    alignas(16) double halfStep[kPadded];
+    alignas(16) double biasDriven[kPadded];
+    alignas(16) double makeUpIn[kPadded];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double f = run[i];
+        const double level = std::abs(f);
+        envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
+        smoothState = c.smoothCoeff * smoothState + (1.0 - c.smoothCoeff) * f;
+
+        const double r = draw(rngState);
+        wanderVelocity = (wanderVelocity + perSample.wanderKick * c.a * (0.7 * envelope + 0.3) * (r - 0.5)) *
+                         perSample.velocityDecay;
+        wander = (wander + wanderVelocity) * perSample.wanderDecay;
+
+        const double bias = 0.2 * (c.a * biasScale + wander);
+        const double x = ((1.0 - c.smoothBlend) * f + c.smoothBlend * smoothState + bias) * c.driveGain;
+        halfStep[i] = 0.5 * (previousDriven + x);
+        previousDriven = x;
+        driven[i] = x;
+        biasDriven[i] = bias * c.driveGain;
+        makeUpIn[i] = envelope * c.driveGain;
+
+        argument[0][i] = makeUpIn[i];
+        argument[1][i] = softArgument(c.soft, halfStep[i]);
+        argument[2][i] = softArgument(c.soft, x);
+        argument[3][i] = softArgument(c.soft, biasDriven[i]);
+    }
+
+    const int padded = vm::paddedSize(n);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int i = n; i < padded; ++i)
+            argument[k][i] = 0.0;
+        vm::tanh(argument[k], tanhOf[k], padded);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        double makeUp = makeUpIn[i];
+        const double squashed = tanhOf[0][i];
+        makeUp = squashed > 0.01 ? makeUp / squashed : 1.0;
+        const double out =
+            std::min(0.8 * c.driveGain, makeUp) / c.driveGain *
+            (0.5 * (softFromTanh(c.soft, halfStep[i], tanhOf[1][i]) + softFromTanh(c.soft, driven[i], tanhOf[2][i])) -
+             softFromTanh(c.soft, biasDriven[i], tanhOf[3][i]));
+        run[i] = (1.0 - c.driveMix) * run[i] + c.driveMix * out;
+    }
+}
+
+void HeatChannel::glueRun(double* run, int n, const Controls& c)
+{
+    namespace vm = velmora::vector_maths;
+    constexpr int kPadded = vm::paddedSize(kRun);
+    alignas(16) double made[kPadded];
+    alignas(16) double ratio[kPadded] = {};
+    alignas(16) double powered[kPadded];
+    alignas(16) double darkArgument[kPadded] = {};
+    alignas(16) double darkCoeff[kPadded];
+    alignas(16) double heat[kPadded];
+    bool compressed[kPadded];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double input = run[i];
+        const double level = std::abs(input);
+
+        double target = level > c.glueFloor ? 1.0 - 1.5 * c.T * (level - c.glueFloor) : 1.0;
+        target = std::max(target, 0.4);
+        const double gainCoeff = glueGain > target ? glueDownCoeff : glueUpCoeff;
+
+        glueLowState = glueLowCoeff * glueLowState + (1.0 - glueLowCoeff) * input;
+        glueGain = gainCoeff * glueGain + (1.0 - gainCoeff) * target;
+        glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? perSample.glueRise : perSample.glueFall);
+
+        const double makeUp = 0.5 + 0.5 * glueGain;
+        made[i] = (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
+        compressed[i] = c.glueThreshold > 0.01 && glueEnvelope > c.glueThreshold;
+        ratio[i] = compressed[i] ? glueEnvelope / c.glueThreshold : 1.0;
+
+        glueHeat = std::clamp((glueHeat + perSample.heatGain * c.T * (input * input)) * perSample.heatLeak, 0.0, 0.8);
+        heat[i] = glueHeat;
+        darkArgument[i] = -kTwoPi * std::max(4000.0, 18000.0 - 10000.0 * glueHeat) / sampleRate;
+    }
+    const int padded = vm::paddedSize(n);
+    for (int i = n; i < padded; ++i)
+        ratio[i] = darkArgument[i] = 1.0;
+    vm::pow(ratio, c.glueExponent, powered, padded);
+    vm::exp(darkArgument, darkCoeff, padded);
+
+    for (int i = 0; i < n; ++i)
+    {
+        double m = made[i];
+        if (compressed[i])
+        {
+            const double b = powered[i];
+            m = m * b * std::min(3.5, 1.0 / std::max(b, 0.4));
+        }
+        glueDarkState = darkCoeff[i] * glueDarkState + (1.0 - darkCoeff[i]) * m;
+        const double w = 0.7 * heat[i] * c.T;
+        run[i] = (1.0 - w) * m + w * glueDarkState;
     }
 }

@@ -34,6 +34,10 @@ public:
     // In place. Does nothing without samples or while all four controls are 0.
     void process(double* samples, int numSamples);
 
+    // Set before prepare: the per-sample libm loop instead of the passes that
+    // take tanh, pow and exp over whole runs of samples in vector form.
+    bool referenceArithmetic = false;
+
     double sampleRate = 44100.0;
     double heatDrive = 0.0;  // h, 0..0.25
     double heatAmount = 0.0; // a, the momentary dream amount
@@ -57,6 +61,18 @@ public:
     std::uint32_t rngState = kLeftChannel.seed;
 
 private:
+    // The longest run the vector passes take at once (the dream stage's
+    // control chunk).
+    static constexpr int kRun = 32;
+
+    // The controls as one call of process holds them.
+    struct Controls;
+    Controls controlsNow() const;
+    void processReference(double* samples, int numSamples, const Controls& c);
+    void processInRuns(double* samples, int numSamples, const Controls& c);
+    void driveRun(double* samples, int n, const Controls& c);
+    void glueRun(double* samples, int n, const Controls& c);
+
     // Poles that depend only on the rate.
     double glueLowCoeff = 0.0;
     double glueDownCoeff = 0.0;

@@ -1,5 +1,6 @@
 #include "character/MasterWow.h"
 #include "common/ReferenceRate.h"
+#include "common/VectorMaths.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -128,20 +129,49 @@ void MasterWow::processStereo(double* left, double* right, int numSamples)
     const double step2 = kTwoPi * rate * kSineRateRatios[1] / sampleRate;
     const double step3 = kTwoPi * rate * kSineRateRatios[2] / sampleRate;
 
+    // The three sines of a run of samples, and the phases moved past it.
+    namespace vm = velmora::vector_maths;
+    constexpr int kPadded = vm::paddedSize(kRun);
+    alignas(16) double phases[3][kPadded];
+    alignas(16) double sines[3][kPadded];
+    const auto sinesForRun = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            phases[0][i] = phase1;
+            phases[1][i] = phase2;
+            phases[2][i] = phase3;
+            phase1 += step1;
+            phase2 += step2;
+            phase3 += step3;
+            while (phase1 > kTwoPi)
+                phase1 -= kTwoPi;
+            while (phase2 > kTwoPi)
+                phase2 -= kTwoPi;
+            while (phase3 > kTwoPi)
+                phase3 -= kTwoPi;
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            if (referenceArithmetic)
+            {
+                for (int i = 0; i < n; ++i)
+                    sines[k][i] = std::sin(phases[k][i]);
+                continue;
+            }
+            for (int i = n; i < vm::paddedSize(n); ++i)
+                phases[k][i] = 0.0;
+            vm::sin(phases[k], sines[k], vm::paddedSize(n));
+        }
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const double lfo = kSineWeights[0] * std::sin(phase1) + kSineWeights[1] * std::sin(phase2) +
-                           kSineWeights[2] * std::sin(phase3);
-
-        phase1 += step1;
-        phase2 += step2;
-        phase3 += step3;
-        while (phase1 > kTwoPi)
-            phase1 -= kTwoPi;
-        while (phase2 > kTwoPi)
-            phase2 -= kTwoPi;
-        while (phase3 > kTwoPi)
-            phase3 -= kTwoPi;
+        const int r = i % kRun;
+        if (r == 0)
+            sinesForRun(std::min(kRun, numSamples - i));
+        const double lfo =
+            kSineWeights[0] * sines[0][r] + kSineWeights[1] * sines[1][r] + kSineWeights[2] * sines[2][r];
 
         velocityLeft = (velocityLeft + (nextDraw(0) - 0.5) * walkKick) * velocityDecay;
         wanderLeft = (wanderLeft + velocityLeft) * wanderDecay;

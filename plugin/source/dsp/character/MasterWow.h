@@ -44,6 +44,10 @@ public:
     // In place; returns at once when a pointer is absent or numSamples < 1.
     void processStereo(double* left, double* right, int numSamples);
 
+    // Set before prepare: libm's sin per sample instead of SLEEF's over runs
+    // of the three phases in vector form.
+    bool referenceArithmetic = false;
+
     double sampleRate = 44100.0;
     int bufferLength = 0;
     std::vector<double> bufferLeft, bufferRight;
@@ -60,6 +64,10 @@ public:
     std::array<std::uint32_t, 4> rngLanes { kSeedLeft, kSeedRight, 0, 0 };
 
 private:
+    // The sines follow the phases alone, so the fast path takes them over
+    // runs of this many samples ahead of the delay lines.
+    static constexpr int kRun = 32;
+
     double nextDraw(std::size_t lane);
     double delayFor(double lfo, double wander) const;
     double readTaps(const std::vector<double>& buffer, int write, double delay) const;

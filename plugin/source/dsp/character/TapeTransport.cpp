@@ -1,6 +1,7 @@
 #include "character/TapeTransport.h"
 #include "common/OnePole.h"
 #include "common/ReferenceRate.h"
+#include "common/VectorMaths.h"
 #include "common/Xorshift32.h"
 
 #include <algorithm>
@@ -72,11 +73,38 @@ void TapeTransport::process(double* samples, int numSamples)
     const double level = std::pow(10.0, (26.0 * noiseLevel - 66.0) / 20.0) * noiseDensity;
     const double gritLevel = 0.1 * noiseLevel * noiseDensity;
 
+    // The saturated samples: per sample through libm for the reference, or a
+    // run at a time through the vector tanh, on the same arguments.
+    namespace vm = velmora::vector_maths;
+    alignas(16) double saturated[vm::paddedSize(kRun)];
+    alignas(16) double argument[vm::paddedSize(kRun)];
+    const auto saturate = [&](const double* x, int n)
+    {
+        if (referenceArithmetic)
+        {
+            for (int i = 0; i < n; ++i)
+                saturated[i] = asymmetricTanh(x[i] * m / 3.0);
+            return;
+        }
+        const int padded = vm::paddedSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double q = x[i] * m / 3.0;
+            argument[i] = q >= 0.0 ? q : 1.15 * q;
+        }
+        for (int i = n; i < padded; ++i)
+            argument[i] = 0.0;
+        vm::tanh(argument, saturated, padded);
+        for (int i = 0; i < n; ++i)
+            if (x[i] * m / 3.0 < 0.0)
+                saturated[i] /= 1.15;
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const double x = samples[i];
-
-        const double s = asymmetricTanh(x * m / 3.0);
+        if (i % kRun == 0)
+            saturate(samples + i, std::min(kRun, numSamples - i));
+        const double s = saturated[i % kRun];
         double y = m * 3.0 * s / driveNorm;
 
         emphasisState = (1.0 - u) * y + u * emphasisState;

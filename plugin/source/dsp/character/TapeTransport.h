@@ -23,6 +23,10 @@ public:
     // In place. Does nothing without samples.
     void process(double* samples, int numSamples);
 
+    // Set before prepare: libm's tanh per sample instead of SLEEF's over runs
+    // of samples in vector form.
+    bool referenceArithmetic = false;
+
     double sampleRate = 44100.0;
     double drive = 1.0;      // >= 1
     double tone = 0.25;      // 0..1, brightness of the tape low-pass and of the hiss
@@ -40,6 +44,10 @@ public:
     std::uint32_t rngState = kSeed;
 
 private:
+    // The saturation depends on the input sample alone, so the fast path takes
+    // it over runs of this many samples before the filters run.
+    static constexpr int kRun = 32;
+
     // Poles that depend only on the rate, kept so the hiss does not pay two
     // exp calls per sample.
     double noiseSplitCoeff = 0.0;

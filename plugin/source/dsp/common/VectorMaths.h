@@ -1,10 +1,11 @@
 #pragma once
 
-// Elementary functions over arrays, four lanes at a time, from SLEEF (its
-// dispatcher picks the widest instructions the machine has for the 128-bit
-// width at run time; SSE2 always works). Each function states SLEEF's
-// documented bound against the exact result; libm's own is about 0.5-1 ULP,
-// so a fast path that swaps one for the other differs by rounding only.
+// Elementary functions over arrays from SLEEF: eight float lanes where the
+// processor has AVX2 and FMA (checked once, when the library loads), else
+// four, through SLEEF's dispatcher for the 128-bit width (SSE2 always works).
+// Each function states SLEEF's documented bound against the exact result;
+// libm's own is about 0.5-1 ULP, so a fast path that swaps one for the other
+// differs by rounding only.
 namespace velmora::vector_maths
 {
 
@@ -21,5 +22,21 @@ constexpr int paddedSize(int n)
 {
     return (n + 3) & ~3;
 }
+
+// The same in double precision, four lanes at a time where the processor has
+// AVX2 and FMA (chosen once, when the library loads) and two otherwise;
+// arrays padded to paddedSize(n) as above. The two widths may differ in the
+// last bit, never by more than the bound.
+// out[i] = tanh(x[i]); at most 1.0 ULP.
+void tanh(const double* x, double* out, int n) noexcept;
+
+// out[i] = sin(x[i]); at most 1.0 ULP.
+void sin(const double* x, double* out, int n) noexcept;
+
+// out[i] = exp(x[i]); at most 1.0 ULP.
+void exp(const double* x, double* out, int n) noexcept;
+
+// out[i] = pow(x[i], y); at most 1.0 ULP.
+void pow(const double* x, double y, double* out, int n) noexcept;
 
 } // namespace velmora::vector_maths

@@ -30,8 +30,10 @@ const std::array<std::array<int, 3>, 6> VelmoraEngine::kCharOrderTable { {
 
 void VelmoraEngine::prepareCharacter()
 {
+    driveEffect.referenceArithmetic = referenceArithmetic;
     driveEffect.prepare(sampleRate);
     derez.prepare(sampleRate);
+    masterWow.referenceArithmetic = referenceArithmetic;
     masterWow.prepare(sampleRate);
 }
 

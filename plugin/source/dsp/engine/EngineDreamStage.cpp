@@ -38,6 +38,10 @@ double followPeak(double envelope, const double* left, const double* right, int 
 
 void VelmoraEngine::prepareDream()
 {
+    for (auto* heat : { &dreamEffect.heatLeft, &dreamEffect.heatRight })
+        heat->referenceArithmetic = referenceArithmetic;
+    for (auto* tape : { &dreamEffect.tapeLeft, &dreamEffect.tapeRight })
+        tape->referenceArithmetic = referenceArithmetic;
     dreamEffect.prepare(sampleRate, maxBlockSize);
     envelopeAttack = velmora::one_pole::forSeconds(kEnvelopeAttackSeconds, sampleRate);
     envelopeRelease = velmora::one_pole::forSeconds(kEnvelopeReleaseSeconds, sampleRate);

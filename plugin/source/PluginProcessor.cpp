@@ -133,9 +133,17 @@ void VelmoraProcessor::writeSnapshot()
     p.filter_path = filterPath->load(std::memory_order_relaxed) >= 0.5f;
     p.dream_path = dreamPath->load(std::memory_order_relaxed) >= 0.5f;
 
-    // The routing pair comes from the packed word, never from the parameters
-    // directly, so both change together at one block boundary.
-    const auto code = routingCode.load(std::memory_order_relaxed);
+    // The routing pair is packed into one word, so both change together at
+    // one block boundary. The block packs it from the parameters itself: left
+    // to the message thread's timer, a routing move would be heard whenever
+    // that timer next ran, which in an offline bounce (faster than real time)
+    // is a different block every time, and in a host that never runs the
+    // plug-in's message loop is never. A pair caught half-written is no
+    // matter: the routing latch takes a new route only at the end of its
+    // fade, so the next block's whole pair is the one that stays.
+    const auto code = velmora::routing_code::make(shimmerPath->load(std::memory_order_relaxed),
+                                                  charPos->load(std::memory_order_relaxed));
+    routingCode.store(code, std::memory_order_relaxed);
     p.shimmer_path = velmora::routing_code::shimmerPath(code);
     p.char_pos = velmora::routing_code::charPos(code);
 }

@@ -33,10 +33,11 @@
 namespace
 {
 constexpr double kBurstCeiling = 15.85; // +24 dBFS: never above, even at a sudden burst
-// A change is complete once the plug-in's longest glide has run (the 25 ms
-// fade of a routing change; gains, filters and the bypass take 5 to 20 ms);
-// the limiter has settled 20 ms after that.
-constexpr double kLongestGlideSeconds = 0.025;
+// A change is complete once the plug-in's longest glide has run: a routing
+// change fades the wet path out over 25 ms, held to the end of the block it
+// ends in, and in again over 25 ms (gains, filters and the bypass take 5 to
+// 20 ms). The limiter has settled 20 ms after that.
+constexpr double kLongestGlideSeconds = 0.05; // plus one block
 constexpr double kSettleSeconds = kLongestGlideSeconds + 0.02;
 constexpr int kSustainedWindows = 5; // of 1 ms each
 
@@ -154,6 +155,7 @@ public:
         inputChannels = plugin.getMainBusNumInputChannels();
         plugin.setRateAndBufferSizeDetails(rate, maxBlock);
         plugin.prepareToPlay(rate, maxBlock);
+        maxBlockSize = maxBlock;
         buffer.setSize(std::max(2, plugin.getTotalNumOutputChannels()), maxBlock);
         monoRuns += inputChannels == 1 ? 1 : 0;
         windowSamples = std::max(1, static_cast<int>(std::lround(0.001 * rate)));
@@ -221,7 +223,7 @@ private:
             plugin.processBlock(buffer, midi);
         }
 
-        const auto settleSamples = static_cast<juce::int64>(kSettleSeconds * sampleRate);
+        const auto settleSamples = static_cast<juce::int64>(kSettleSeconds * sampleRate) + maxBlockSize;
         for (int i = 0; i < n; ++i, ++sinceChange)
             for (int c = 0; c < std::min(2, buffer.getNumChannels()); ++c)
             {
@@ -364,6 +366,7 @@ private:
     bool impulsePending = false;
     double phase = 0.0;
     juce::int64 sinceChange = 0;
+    int maxBlockSize = 512;
     int windowSamples = 48; // 1 ms
     int windowFill = 0, windowsOverCeiling = 0;
     double windowPeak = 0.0;
@@ -520,11 +523,12 @@ int main(int argc, char** argv)
                 plugin->getPluginDescription().pluginFormatName.toRawUTF8(), options->seconds,
                 static_cast<long long>(options->seed), torture.worstPeak,
                 20.0 * std::log10(std::max(torture.worstPeak, 1e-12)), torture.worstPeakWhere.toRawUTF8());
-    std::printf("once settled (45 ms after a change): worst peak %.4f (%+.2f dBFS) at %s; %lld samples above %.2f, "
-                "none for 5 ms\n",
-                torture.worstSettledPeak, 20.0 * std::log10(std::max(torture.worstSettledPeak, 1e-12)),
-                torture.worstSettledWhere.toRawUTF8(), static_cast<long long>(torture.samplesOverCeiling),
-                options->settledCeiling);
+    std::printf(
+        "once settled (70 ms and a block after a change): worst peak %.4f (%+.2f dBFS) at %s; %lld samples above %.2f, "
+        "none for 5 ms\n",
+        torture.worstSettledPeak, 20.0 * std::log10(std::max(torture.worstSettledPeak, 1e-12)),
+        torture.worstSettledWhere.toRawUTF8(), static_cast<long long>(torture.samplesOverCeiling),
+        options->settledCeiling);
     std::printf("runs with a mono input: %d\n", torture.monoRuns);
     return 0;
 }

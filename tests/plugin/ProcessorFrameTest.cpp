@@ -1,4 +1,7 @@
+#include "support/ProcessorHelpers.h"
+
 #include "PluginProcessor.h"
+#include "RoutingCode.h"
 
 #include <gtest/gtest.h>
 
@@ -161,8 +164,23 @@ TEST(ProcessorFrame, ABlockLongerThanPreparedPassesUntouched)
             ASSERT_EQ(buffer.getSample(c, i), before.getSample(c, i));
 }
 
-TEST(ProcessorFrame, RoutingChangesFromTheHostArriveWithTheTimer)
+// A routing move reaches the very next block, with no message loop running:
+// an offline bounce runs faster than real time and some hosts never run the
+// plug-in's message loop, so the move must not wait for the timer.
+struct RoutingMoveCase
 {
+    const char* name;
+    float shimmerPath, charPos;
+    bool throughState; // restored from a saved state instead of moved
+};
+
+class RoutingMoves : public testing::TestWithParam<RoutingMoveCase>
+{
+};
+
+TEST_P(RoutingMoves, ReachTheNextBlockWithoutTheTimer)
+{
+    const auto& c = GetParam();
     VelmoraProcessor p;
     prepare(p, 48000.0, 256);
     juce::MidiBuffer midi;
@@ -172,17 +190,29 @@ TEST(ProcessorFrame, RoutingChangesFromTheHostArriveWithTheTimer)
     ASSERT_EQ(p.engine.params.char_pos, 0);
     ASSERT_TRUE(p.engine.params.shimmer_path);
 
-    setParameter(p, "char_pos", 2.0f);
-    setParameter(p, "shimmer_path", 0.0f);
+    if (c.throughState)
+    {
+        VelmoraProcessor other;
+        setParameter(other, "shimmer_path", c.shimmerPath);
+        setParameter(other, "char_pos", c.charPos);
+        velmora::test::loadState(p, velmora::test::saveState(other));
+    }
+    else
+    {
+        setParameter(p, "shimmer_path", c.shimmerPath);
+        setParameter(p, "char_pos", c.charPos);
+    }
     p.processBlock(buffer, midi);
-    EXPECT_EQ(p.engine.params.char_pos, 0) << "the routing pair moves only with the packed word";
-    EXPECT_TRUE(p.engine.params.shimmer_path);
-
-    p.timerCallback();
-    p.processBlock(buffer, midi);
-    EXPECT_EQ(p.engine.params.char_pos, 2);
-    EXPECT_FALSE(p.engine.params.shimmer_path);
+    EXPECT_EQ(p.engine.params.char_pos, static_cast<int>(c.charPos)) << c.name;
+    EXPECT_EQ(p.engine.params.shimmer_path, c.shimmerPath >= 0.5f) << c.name;
+    EXPECT_EQ(p.routingCode.load(), velmora::routing_code::make(c.shimmerPath, c.charPos)) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoutingMoves,
+                         testing::Values(RoutingMoveCase { "shimmer path alone", 0.0f, 0.0f, false },
+                                         RoutingMoveCase { "character position alone", 1.0f, 2.0f, false },
+                                         RoutingMoveCase { "both at once", 0.0f, 1.0f, false },
+                                         RoutingMoveCase { "a restored state", 0.0f, 2.0f, true }));
 
 TEST(ProcessorFrame, HandsOverParametersWithTheirConversions)
 {

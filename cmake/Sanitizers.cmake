@@ -55,3 +55,29 @@ if("thread" IN_LIST _asked)
     list(APPEND VELMORA_SANITIZER_ENVIRONMENT
          "TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=${_suppressions}/tsan.supp:print_suppressions=0")
 endif()
+
+# Under AddressSanitizer, JUCE's drawing and windowing modules are built
+# without instrumentation: no test draws or opens a window (the window tests
+# are not part of this build), and instrumented they take three quarters of
+# the build's time. Everything else, JUCE's core, XML, data structures,
+# audio and web-view modules included, stays instrumented. ThreadSanitizer
+# keeps every module instrumented: code it cannot see would hide the
+# synchronisation it needs and give false reports.
+function(velmora_leave_juce_drawing_uninstrumented)
+    string(REPLACE "," ";" _asked "${VELMORA_SANITIZE}")
+    if(NOT "address" IN_LIST _asked)
+        return()
+    endif()
+    set(_modules "${VELMORA_JUCE_DIR}/modules")
+    set(_directories "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/plugin" "${PROJECT_SOURCE_DIR}/tools")
+    if(VELMORA_BUILD_TESTS)
+        list(APPEND _directories "${PROJECT_SOURCE_DIR}/tests")
+    endif()
+    set_source_files_properties(
+        "${_modules}/juce_gui_basics/juce_gui_basics.cpp"
+        "${_modules}/juce_graphics/juce_graphics.cpp"
+        "${_modules}/juce_graphics/juce_graphics_Harfbuzz.cpp"
+        "${_modules}/juce_graphics/juce_graphics_Sheenbidi.c"
+        DIRECTORY ${_directories}
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+endfunction()

@@ -2,13 +2,15 @@
 #   make demo   set up, build, and render the built-in demo through the plug-in
 #   make test   set up, build, and run every test
 BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 OUT_DIR ?= out
 TORTURE_MINUTES ?= 10
 ENDURANCE_MINUTES ?= 60
 COMPARE_RUNS ?= 5
 ARTEFACTS = $(BUILD_DIR)/plugin/VELMORA_artefacts/Release
 
-.PHONY: all setup configure build demo test bench compare torture endurance install clean format
+.PHONY: all setup configure build demo test test-asan test-tsan bench compare torture endurance install clean format
 
 all: build
 
@@ -34,6 +36,28 @@ demo: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j 2
+
+# The tests again in builds instrumented with sanitizers, each in a folder of
+# its own (cmake/Sanitizers.cmake; what each runs: tests/CMakeLists.txt):
+#   make test-asan  AddressSanitizer with UndefinedBehaviorSanitizer
+#   make test-tsan  ThreadSanitizer, on the tests that run the audio thread
+#                   against the message thread
+# Any report fails its test; tests/sanitizers/ holds the suppressions.
+comma := ,
+define sanitized_tests
+	@if [ ! -f $(1)/build.ninja ]; then \
+	    cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=$(2) \
+	        -DVELMORA_BUILD_BENCH=OFF; \
+	fi
+	@cmake --build $(1) --target velmora_sanitized_tests
+	@ctest --test-dir $(1) --output-on-failure -j 2
+endef
+
+test-asan: setup
+	$(call sanitized_tests,$(ASAN_DIR),address$(comma)undefined)
+
+test-tsan: setup
+	$(call sanitized_tests,$(TSAN_DIR),thread)
 
 bench: build
 	@$(BUILD_DIR)/bench/velmora_bench
@@ -68,4 +92,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -123,14 +123,19 @@ TEST(HostBypass, LeavesABlockLongerThanPreparedAsItCame)
 {
     VelmoraProcessor p;
     prepare(p, 48000.0, 128);
+    // Every sample written: a new buffer's memory is whatever was there.
     juce::AudioBuffer<float> buffer(2, 512);
     for (int i = 0; i < 512; ++i)
-        buffer.setSample(0, i, buffer.getSample(1, i) + 0.001f * static_cast<float>(i));
+    {
+        buffer.setSample(0, i, 0.001f * static_cast<float>(i));
+        buffer.setSample(1, i, -0.0005f * static_cast<float>(i));
+    }
     const auto before = buffer;
     juce::MidiBuffer midi;
     p.processBlockBypassed(buffer, midi);
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ(buffer.getSample(0, i), before.getSample(0, i));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), before.getSample(c, i)) << "channel " << c << ", sample " << i;
 }
 
 } // namespace

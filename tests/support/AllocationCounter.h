@@ -6,8 +6,9 @@ namespace velmora::test
 {
 
 // Counts heap allocations made on the calling thread while a scope is alive.
-// The test binary that links AllocationCounter.cpp replaces malloc and the
-// global operator new to do the counting.
+// The test binary that links AllocationCounter.cpp replaces malloc, which the
+// global operator new calls, to do the counting; under AddressSanitizer or
+// ThreadSanitizer it counts through the sanitizer allocator's hook instead.
 class AllocationScope
 {
 public:

@@ -53,7 +53,7 @@ namespace
 void tanhSse2(const double* x, double* out, int n) noexcept
 {
     for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_tanhd2_u10(_mm_loadu_pd(x + i)));
+        _mm_storeu_pd(out + i, Sleef_tanhd2_u35(_mm_loadu_pd(x + i)));
 }
 
 void sinSse2(const double* x, double* out, int n) noexcept

@@ -27,7 +27,7 @@ constexpr int paddedSize(int n)
 // AVX2 and FMA (chosen once, when the library loads) and two otherwise;
 // arrays padded to paddedSize(n) as above. The two widths may differ in the
 // last bit, never by more than the bound.
-// out[i] = tanh(x[i]); at most 1.0 ULP.
+// out[i] = tanh(x[i]); at most 3.5 ULP (SLEEF's faster tanh).
 void tanh(const double* x, double* out, int n) noexcept;
 
 // out[i] = sin(x[i]); at most 1.0 ULP.

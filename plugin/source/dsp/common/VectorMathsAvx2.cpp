@@ -29,7 +29,7 @@ void atan2(const float* y, const float* x, float* out, int n) noexcept
 void tanh(const double* x, double* out, int n) noexcept
 {
     for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_tanhd4_u10avx2(_mm256_loadu_pd(x + i)));
+        _mm256_storeu_pd(out + i, Sleef_tanhd4_u35avx2(_mm256_loadu_pd(x + i)));
 }
 
 void sin(const double* x, double* out, int n) noexcept

@@ -328,6 +328,7 @@ void HeatChannel::glueRun(double* run, int n, const Controls& c)
     alignas(16) double darkCoeff[kPadded];
     alignas(16) double heat[kPadded];
     bool compressed[kPadded];
+    bool anyCompressed = false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -346,6 +347,7 @@ void HeatChannel::glueRun(double* run, int n, const Controls& c)
         made[i] = (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
         compressed[i] = c.glueThreshold > 0.01 && glueEnvelope > c.glueThreshold;
         ratio[i] = compressed[i] ? glueEnvelope / c.glueThreshold : 1.0;
+        anyCompressed = anyCompressed || compressed[i];
 
         glueHeat = std::clamp((glueHeat + perSample.heatGain * c.T * (input * input)) * perSample.heatLeak, 0.0, 0.8);
         heat[i] = glueHeat;
@@ -354,7 +356,9 @@ void HeatChannel::glueRun(double* run, int n, const Controls& c)
     const int padded = vm::paddedSize(n);
     for (int i = n; i < padded; ++i)
         ratio[i] = darkArgument[i] = 1.0;
-    vm::pow(ratio, c.glueExponent, powered, padded);
+    // Most runs stay under the threshold, and then no power is used.
+    if (anyCompressed)
+        vm::pow(ratio, c.glueExponent, powered, padded);
     vm::exp(darkArgument, darkCoeff, padded);
 
     for (int i = 0; i < n; ++i)

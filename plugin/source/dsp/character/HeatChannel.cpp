@@ -142,6 +142,45 @@ void HeatChannel::process(double* samples, int numSamples)
         processInRuns(samples, numSamples, c);
 }
 
+// The drive's recurrences for one sample: envelope, smoothing, the random
+// walk of the bias and the half-step; the curves follow from what it returns.
+HeatChannel::DriveStep HeatChannel::driveStep(double f, const Controls& c)
+{
+    const double level = std::abs(f);
+    envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
+    smoothState = c.smoothCoeff * smoothState + (1.0 - c.smoothCoeff) * f;
+
+    const double r = draw(rngState);
+    wanderVelocity =
+        (wanderVelocity + perSample.wanderKick * c.a * (0.7 * envelope + 0.3) * (r - 0.5)) * perSample.velocityDecay;
+    wander = (wander + wanderVelocity) * perSample.wanderDecay;
+
+    DriveStep step {};
+    step.bias = 0.2 * (c.a * biasScale + wander);
+    step.driven = ((1.0 - c.smoothBlend) * f + c.smoothBlend * smoothState + step.bias) * c.driveGain;
+    step.halfStep = 0.5 * (previousDriven + step.driven);
+    previousDriven = step.driven;
+    return step;
+}
+
+// The glue's gain, envelope and low band for one sample; returns the sample
+// with only the band below 800 Hz turned down, then made up.
+double HeatChannel::glueStep(double input, const Controls& c)
+{
+    const double level = std::abs(input);
+
+    double target = level > c.glueFloor ? 1.0 - 1.5 * c.T * (level - c.glueFloor) : 1.0;
+    target = std::max(target, 0.4);
+    const double gainCoeff = glueGain > target ? glueDownCoeff : glueUpCoeff;
+
+    glueLowState = glueLowCoeff * glueLowState + (1.0 - glueLowCoeff) * input;
+    glueGain = gainCoeff * glueGain + (1.0 - gainCoeff) * target;
+    glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? perSample.glueRise : perSample.glueFall);
+
+    const double makeUp = 0.5 + 0.5 * glueGain;
+    return (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
+}
+
 void HeatChannel::processReference(double* samples, int numSamples, const Controls& c)
 {
     for (int i = 0; i < numSamples; ++i)
@@ -156,19 +195,10 @@ void HeatChannel::processReference(double* samples, int numSamples, const Contro
 
         if (c.driveOn)
         {
-            const double level = std::abs(f);
-            envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
-            smoothState = c.smoothCoeff * smoothState + (1.0 - c.smoothCoeff) * f;
-
-            const double r = draw(rngState);
-            wanderVelocity = (wanderVelocity + perSample.wanderKick * c.a * (0.7 * envelope + 0.3) * (r - 0.5)) *
-                             perSample.velocityDecay;
-            wander = (wander + wanderVelocity) * perSample.wanderDecay;
-
-            const double bias = 0.2 * (c.a * biasScale + wander);
-            const double x = ((1.0 - c.smoothBlend) * f + c.smoothBlend * smoothState + bias) * c.driveGain;
-            const double mid = 0.5 * (previousDriven + x);
-            previousDriven = x;
+            const DriveStep step = driveStep(f, c);
+            const double bias = step.bias;
+            const double x = step.driven;
+            const double mid = step.halfStep;
 
             double makeUp = envelope * c.driveGain;
             const double squashed = std::tanh(makeUp);
@@ -184,19 +214,7 @@ void HeatChannel::processReference(double* samples, int numSamples, const Contro
         if (c.glueOn)
         {
             const double input = f;
-            const double level = std::abs(input);
-
-            double target = level > c.glueFloor ? 1.0 - 1.5 * c.T * (level - c.glueFloor) : 1.0;
-            target = std::max(target, 0.4);
-            const double gainCoeff = glueGain > target ? glueDownCoeff : glueUpCoeff;
-
-            glueLowState = glueLowCoeff * glueLowState + (1.0 - glueLowCoeff) * input;
-            glueGain = gainCoeff * glueGain + (1.0 - gainCoeff) * target;
-            glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? perSample.glueRise : perSample.glueFall);
-
-            // Only the band below 800 Hz is turned down, then made up.
-            const double makeUp = 0.5 + 0.5 * glueGain;
-            double n = (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
+            double n = glueStep(input, c);
 
             if (c.glueThreshold > 0.01 && glueEnvelope > c.glueThreshold)
             {
@@ -272,22 +290,11 @@ void HeatChannel::driveRun(double* run, int n, const Controls& c)
 
     for (int i = 0; i < n; ++i)
     {
-        const double f = run[i];
-        const double level = std::abs(f);
-        envelope += (level - envelope) * (level > envelope ? perSample.envelopeRise : perSample.envelopeFall);
-        smoothState = c.smoothCoeff * smoothState + (1.0 - c.smoothCoeff) * f;
-
-        const double r = draw(rngState);
-        wanderVelocity = (wanderVelocity + perSample.wanderKick * c.a * (0.7 * envelope + 0.3) * (r - 0.5)) *
-                         perSample.velocityDecay;
-        wander = (wander + wanderVelocity) * perSample.wanderDecay;
-
-        const double bias = 0.2 * (c.a * biasScale + wander);
-        const double x = ((1.0 - c.smoothBlend) * f + c.smoothBlend * smoothState + bias) * c.driveGain;
-        halfStep[i] = 0.5 * (previousDriven + x);
-        previousDriven = x;
+        const DriveStep step = driveStep(run[i], c);
+        const double x = step.driven;
+        halfStep[i] = step.halfStep;
         driven[i] = x;
-        biasDriven[i] = bias * c.driveGain;
+        biasDriven[i] = step.bias * c.driveGain;
         makeUpIn[i] = envelope * c.driveGain;
 
         argument[0][i] = makeUpIn[i];
@@ -333,18 +340,7 @@ void HeatChannel::glueRun(double* run, int n, const Controls& c)
     for (int i = 0; i < n; ++i)
     {
         const double input = run[i];
-        const double level = std::abs(input);
-
-        double target = level > c.glueFloor ? 1.0 - 1.5 * c.T * (level - c.glueFloor) : 1.0;
-        target = std::max(target, 0.4);
-        const double gainCoeff = glueGain > target ? glueDownCoeff : glueUpCoeff;
-
-        glueLowState = glueLowCoeff * glueLowState + (1.0 - glueLowCoeff) * input;
-        glueGain = gainCoeff * glueGain + (1.0 - gainCoeff) * target;
-        glueEnvelope += (level - glueEnvelope) * (level > glueEnvelope ? perSample.glueRise : perSample.glueFall);
-
-        const double makeUp = 0.5 + 0.5 * glueGain;
-        made[i] = (input - glueLowState + glueGain * glueLowState) * (makeUp > 0.5 ? 1.0 / makeUp : 2.0);
+        made[i] = glueStep(input, c);
         compressed[i] = c.glueThreshold > 0.01 && glueEnvelope > c.glueThreshold;
         ratio[i] = compressed[i] ? glueEnvelope / c.glueThreshold : 1.0;
         anyCompressed = anyCompressed || compressed[i];

@@ -71,6 +71,12 @@ private:
     void processReference(double* samples, int numSamples, const Controls& c);
     void processInRuns(double* samples, int numSamples, const Controls& c);
     void driveRun(double* samples, int n, const Controls& c);
+    struct DriveStep
+    {
+        double bias, driven, halfStep;
+    };
+    DriveStep driveStep(double f, const Controls& c);
+    double glueStep(double input, const Controls& c);
     void glueRun(double* samples, int n, const Controls& c);
 
     // Poles that depend only on the rate.

@@ -218,8 +218,8 @@ void _ReverbCore::initialise(double sampleRate)
     lowGain = 1.0f;
     leftModRatio = 0.3f;
 
-    memory.assign(static_cast<size_t>(kLongLineCount) * static_cast<size_t>(longLine) +
-                      static_cast<size_t>(kShortLineCount) * static_cast<size_t>(shortLine),
+    memory.assign(static_cast<size_t>(kLongLineCount) * longStride() +
+                      static_cast<size_t>(kShortLineCount) * shortStride(),
                   0.0f);
     clear();
 }
@@ -311,10 +311,10 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     const int longMax = longMaxTap;
     const int shortMax = shortMaxTap;
     float* const longLines = memory.data();
-    float* const shortLines = longLines + static_cast<size_t>(kLongLineCount) * static_cast<size_t>(longLine);
-    const auto lineAt = [longLines, stride = static_cast<size_t>(longLine)](int k)
+    float* const shortLines = longLines + static_cast<size_t>(kLongLineCount) * longStride();
+    const auto lineAt = [longLines, stride = longStride()](int k)
     { return longLines + static_cast<size_t>(k) * stride; };
-    const auto shortLineAt = [shortLines, stride = static_cast<size_t>(shortLine)](int k)
+    const auto shortLineAt = [shortLines, stride = shortStride()](int k)
     { return shortLines + static_cast<size_t>(k) * stride; };
     float* const firstModLeft = shortLineAt(0);
     float* const firstModRight = shortLineAt(1);

@@ -288,6 +288,14 @@ public:
     // fixed delays 28..31, second modulated pair 32..33; then the short
     // lines: first modulated pair, third modulated pair.
     std::vector<float> memory;
+
+    // Every sample writes all the lines at the same index. Lines a power of
+    // two apart would put those writes in the same cache set, and the
+    // thirty-eight of them would evict one another every sample; a cache
+    // line of padding after each line spreads them over the sets.
+    static constexpr size_t kLinePadding = 16; // floats: 64 bytes
+    size_t longStride() const { return static_cast<size_t>(longLine) + kLinePadding; }
+    size_t shortStride() const { return static_cast<size_t>(shortLine) + kLinePadding; }
 };
 
 } // namespace korvanedsp

@@ -219,24 +219,45 @@ void SpectralPitchShifter::analyse(const Complex* bins) noexcept
 // from the trough after the previous peak to the trough before the next.
 void SpectralPitchShifter::findPeakRegions() noexcept
 {
-    peakCount = 0;
-    for (int k = 0; k < numBins; ++k)
+    // Whether a bin is a peak is a coin toss on noisy spectra, so both loops
+    // are written without branches on the magnitudes: every bin is stored and
+    // the count moves on only for a peak, and each region's lowest bin is
+    // carried in a conditional move.
+    const float* const m = magnitude.data();
+    int* const found = peaks.data();
+    const int last = numBins - 1;
+    int count = 0;
+    if (numBins == 1)
+        found[count++] = 0;
+    else if (numBins > 1)
     {
-        const float m = magnitude[static_cast<size_t>(k)];
-        if ((k == 0 || m > magnitude[static_cast<size_t>(k - 1)]) &&
-            (k + 1 == numBins || m >= magnitude[static_cast<size_t>(k + 1)]))
-            peaks[static_cast<size_t>(peakCount++)] = k;
+        found[count] = 0;
+        count += m[0] >= m[1] ? 1 : 0;
+        for (int k = 1; k < last; ++k)
+        {
+            found[count] = k;
+            count += (m[k] > m[k - 1]) & (m[k] >= m[k + 1]) ? 1 : 0;
+        }
+        found[count] = last;
+        count += m[last] > m[last - 1] ? 1 : 0;
     }
+    peakCount = count;
+
     for (int i = 0; i < peakCount; ++i)
     {
-        int end = numBins - 1;
+        int end = last;
         if (i + 1 < peakCount)
         {
-            end = peaks[static_cast<size_t>(i)] + 1;
-            for (int k = end + 1; k < peaks[static_cast<size_t>(i + 1)]; ++k)
-                if (magnitude[static_cast<size_t>(k)] < magnitude[static_cast<size_t>(end)])
-                    end = k;
-            end = std::min(end, peaks[static_cast<size_t>(i + 1)] - 1);
+            const int next = found[i + 1];
+            end = found[i] + 1;
+            float lowest = m[end];
+            for (int k = end + 1; k < next; ++k)
+            {
+                const bool lower = m[k] < lowest;
+                lowest = lower ? m[k] : lowest;
+                end = lower ? k : end;
+            }
+            end = std::min(end, next - 1);
         }
         regionEnds[static_cast<size_t>(i)] = end;
     }

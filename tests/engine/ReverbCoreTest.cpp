@@ -1,4 +1,5 @@
 #include "reverb/ReverbCore.h"
+#include "common/Xorshift32.h"
 #include "reverb/KorvaneReverb.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,11 @@ using korvanedsp::_ReverbCore;
 using korvanedsp::kPrimes;
 
 constexpr double kRate = 48000.0;
+
+float draw(std::uint32_t& state)
+{
+    return static_cast<float>(velmora::xorshiftDraw(state));
+}
 
 struct Signal
 {
@@ -718,6 +724,57 @@ TEST(LagrangeRead, IsAPureDelayAtWholeModulations)
                   line[static_cast<size_t>(500 - 5 - static_cast<int>(m))]);
 }
 
+// The network reads its left and right lines as two lanes of one register;
+// each lane must give exactly what the single read gives, clamped taps and
+// fractions alike.
+TEST(LagrangeReadPair, GivesTheSingleReadInEachLaneBitForBit)
+{
+    constexpr int kSize = 1024;
+    std::vector<float> lineA(kSize), lineB(kSize);
+    std::uint32_t random = 7u;
+    for (int k = 0; k < kSize; ++k)
+    {
+        lineA[static_cast<size_t>(k)] = draw(random) * 2.0f - 1.0f;
+        lineB[static_cast<size_t>(k)] = draw(random) * 2.0f - 1.0f;
+    }
+    const std::pair<float, float> modulations[] = { { 0.0f, 0.0f },     { 0.25f, 37.3f },   { -3.0f, -2.5f },
+                                                    { 79.99f, 1.7f },   { 200.0f, 99.5f },  { 511.9f, 600.0f },
+                                                    { 1e-7f, 3.4999f }, { 3.500005f, 0.5f } };
+    for (const int write : { 0, 3, 700, kSize - 1 })
+        for (const auto& [a, b] : modulations)
+        {
+            const auto pair = korvanedsp::lagrangeReadPair(lineA.data(), lineB.data(), kSize - 1, write,
+                                                           velmora::lanes::Float4 { a, b, 0.0f, 0.0f }, 100);
+            EXPECT_EQ(pair[0], korvanedsp::lagrangeRead(lineA.data(), kSize - 1, write, a, 100)) << a;
+            EXPECT_EQ(pair[1], korvanedsp::lagrangeRead(lineB.data(), kSize - 1, write, b, 100)) << b;
+        }
+}
+
+TEST(AllpassReadPair, GivesTheSingleReadInEachLaneBitForBit)
+{
+    constexpr int kSize = 16384;
+    constexpr int kMask = kSize - 1;
+    korvanedsp::SmoothedLength lengthA, lengthB;
+    korvanedsp::AllpassRead readA, readB;
+    korvanedsp::AllpassReadPair pair;
+    std::vector<float> lineA(kSize), lineB(kSize);
+    std::uint32_t random = 11u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        // lengths gliding, as after a size change
+        lengthA.update(100.3f, 0.999f, n == 0 ? 1.0f : 0.0f, _ReverbCore::kReferenceLongMaxTap);
+        lengthB.update(4021.0f, 0.9999f, n == 0 ? 1.0f : 0.0f, _ReverbCore::kReferenceLongMaxTap);
+        lineA[static_cast<size_t>(n & kMask)] = draw(random) - 0.5f;
+        lineB[static_cast<size_t>(n & kMask)] = draw(random) - 0.5f;
+        const float a = readA.read(lineA.data(), kMask, n & kMask, lengthA);
+        const float b = readB.read(lineB.data(), kMask, n & kMask, lengthB);
+        const auto both = pair.read(lineA.data(), lineB.data(), kMask, n & kMask, lengthA.delay, lengthB.delay,
+                                    velmora::lanes::Float4 { lengthA.eta, lengthB.eta, 0.0f, 0.0f });
+        ASSERT_EQ(both[0], a) << "sample " << n;
+        ASSERT_EQ(both[1], b) << "sample " << n;
+    }
+}
+
 struct AllpassCase
 {
     float length;
@@ -803,6 +860,28 @@ TEST(ThreeBandDecay, WeighsEachBandByItsGain)
 
     for (double f = 30.0; f < 23000.0; f *= 1.25)
         EXPECT_LT(toneGain(filter, f), 1.001) << f << " Hz";
+}
+
+TEST(ThreeBandDecay, StereoLanesGiveEachChannelsFilterBitForBit)
+{
+    for (const auto& filter : { decayFilter(0.535f, 0.9f, 1.0f), decayFilter(1.0f, 0.0f, 0.25f) })
+    {
+        korvanedsp::ThreeBandDecay::Channel left, right;
+        korvanedsp::ThreeBandDecay::StereoState stereo;
+        const auto sections = filter.stereoSections();
+        std::uint32_t random = 3u;
+        for (int n = 0; n < 48000; ++n)
+        {
+            // independent noise, then a burst, then silence into the tail
+            const float gate = n < 30000 ? 1.0f : (n < 30100 ? 8.0f : 0.0f);
+            const float l = gate * (draw(random) - 0.5f);
+            const float r = gate * (draw(random) - 0.5f);
+            const auto both = korvanedsp::ThreeBandDecay::processStereo(sections, stereo,
+                                                                        velmora::lanes::Float4 { l, r, 0.0f, 0.0f });
+            ASSERT_EQ(both[0], filter.process(left, l)) << "sample " << n;
+            ASSERT_EQ(both[1], filter.process(right, r)) << "sample " << n;
+        }
+    }
 }
 
 TEST(ThreeBandDecay, BandsSumToAnAllpassAtUnitGains)

@@ -45,23 +45,37 @@ float runFifth(const FifthOrderSections& c, ThreeBandDecay::FifthOrderState& s, 
     return runSecond(c.third, s.third, runSecond(c.second, s.second, runFirst(c.first, s.first, x)));
 }
 
-// One rotation-allpass unit on (x1, x2): a 45-degree rotation exchanges the
-// channels inside the loop, and each channel is an allpass of coefficient
-// sin(theta) around its line.
-void rotationUnit(float c, float s, float& x1, float& x2, float* lineA, float* lineB, int mask, int writeIndex,
-                  AllpassRead& readA, AllpassRead& readB, const SmoothedLength& lengthA, const SmoothedLength& lengthB)
+// A line's read in a pair: its whole delay and its allpass coefficient.
+struct PairLengths
 {
-    const float p1 = readA.previousOutput;
-    const float p2 = readB.previousOutput;
-    const float a = c * x1 - s * p1;
-    const float b = c * x2 - s * p2;
-    lineA[writeIndex] = (a - b) * kHalfRoot2;
-    lineB[writeIndex] = (a + b) * kHalfRoot2;
-    x1 = s * x1 + c * p1;
-    x2 = s * x2 + c * p2;
-    readA.read(lineA, mask, writeIndex, lengthA);
-    readB.read(lineB, mask, writeIndex, lengthB);
+    int delayA = 0, delayB = 0;
+    velmora::lanes::Float4 eta {};
+};
+
+PairLengths pairOf(const SmoothedLength& a, const SmoothedLength& b)
+{
+    return { a.delay, b.delay, velmora::lanes::Float4 { a.eta, b.eta, 0.0f, 0.0f } };
 }
+
+// One rotation-allpass unit on x = (x1, x2) in lanes 0 and 1: a 45-degree
+// rotation exchanges the channels inside the loop, and each channel is an
+// allpass of coefficient sin(theta) around its line.
+void rotationUnit(velmora::lanes::Float4 c, velmora::lanes::Float4 s, velmora::lanes::Float4& x, float* lineA,
+                  float* lineB, int mask, int writeIndex, AllpassReadPair& reads, const PairLengths& lengths)
+{
+    using velmora::lanes::Float4;
+    const Float4 p = reads.previousOutput;
+    const Float4 ab = c * x - s * p;
+    // (a - b, b + a): a minus b is a plus minus b, and the sum commutes, so
+    // both are exactly what the two lines take.
+    const Float4 toLines =
+        (ab + velmora::lanes::pick<1, 0, 3, 2>(ab) * Float4 { -1.0f, 1.0f, 1.0f, 1.0f }) * kHalfRoot2;
+    lineA[writeIndex] = toLines[0];
+    lineB[writeIndex] = toLines[1];
+    x = s * x + c * p;
+    reads.read(lineA, lineB, mask, writeIndex, lengths.delayA, lengths.delayB, lengths.eta);
+}
+
 } // namespace
 
 FirstOrderSection FirstOrderSection::lowPass(float warp)
@@ -142,6 +156,67 @@ float ThreeBandDecay::process(Channel& state, float x) const
     const float mid = runFifth(highPassLow, state.highPassLow, belowHigh);
     const float low = runFifth(lowPassLow, state.lowPassLow, belowHigh);
     return highGain * high + midGain * mid + lowGain * low;
+}
+
+namespace
+{
+using velmora::lanes::Float4;
+using velmora::lanes::pick;
+using velmora::lanes::splat;
+using Sections = ThreeBandDecay::StereoSections;
+
+Sections::First inLanes(const FirstOrderSection& a, const FirstOrderSection& b)
+{
+    return { Float4 { a.b0, b.b0, a.b0, b.b0 }, Float4 { a.b1, b.b1, a.b1, b.b1 }, Float4 { a.a1, b.a1, a.a1, b.a1 } };
+}
+
+Sections::Second inLanes(const SecondOrderSection& a, const SecondOrderSection& b)
+{
+    return { Float4 { a.b0, b.b0, a.b0, b.b0 }, Float4 { a.b1, b.b1, a.b1, b.b1 }, Float4 { a.b2, b.b2, a.b2, b.b2 },
+             Float4 { a.a1, b.a1, a.a1, b.a1 }, Float4 { a.a2, b.a2, a.a2, b.a2 } };
+}
+
+Sections::Fifth inLanes(const FifthOrderSections& a, const FifthOrderSections& b)
+{
+    return { inLanes(a.first, b.first), inLanes(a.second, b.second), inLanes(a.third, b.third) };
+}
+
+Float4 runFirst(const Sections::First& c, Float4& z, Float4 x)
+{
+    const Float4 y = c.b0 * x + z;
+    z = c.b1 * x - c.a1 * y;
+    return y;
+}
+
+Float4 runSecond(const Sections::Second& c, std::array<Float4, 2>& z, Float4 x)
+{
+    const Float4 y = c.b0 * x + z[0];
+    z[0] = c.b1 * x - c.a1 * y + z[1];
+    z[1] = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+Float4 runFifth(const Sections::Fifth& c, ThreeBandDecay::StereoState::Fifth& s, Float4 x)
+{
+    return runSecond(c.third, s.third, runSecond(c.second, s.second, runFirst(c.first, s.first, x)));
+}
+} // namespace
+
+ThreeBandDecay::StereoSections ThreeBandDecay::stereoSections() const
+{
+    return { inLanes(highPassHigh, lowPassHigh), inLanes(highPassLow, lowPassLow), inLanes(allPassLow, allPassLow),
+             splat(highGain), Float4 { midGain, lowGain, midGain, lowGain } };
+}
+
+Float4 ThreeBandDecay::processStereo(const StereoSections& c, StereoState& state, Float4 stereo)
+{
+    // high, belowHigh, high, belowHigh
+    const Float4 split = runFifth(c.highCrossover, state.highCrossover, pick<0, 0, 1, 1>(stereo));
+    const Float4 high = runSecond(c.allPass, state.allPass, split);
+    const Float4 midAndLow = c.midAndLowGain * runFifth(c.lowCrossover, state.lowCrossover, pick<1, 1, 3, 3>(split));
+    // (highGain high + midGain mid) + lowGain low, as process() sums them
+    const Float4 sum = (c.highGain * high + midAndLow) + pick<1, 1, 3, 3>(midAndLow);
+    return pick<0, 2, 0, 2>(sum);
 }
 
 namespace
@@ -322,28 +397,59 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     float* const thirdModRight = shortLineAt(3);
     float* const secondModLeft = lineAt(32);
     float* const secondModRight = lineAt(33);
+    using velmora::lanes::Float4;
+    using velmora::lanes::splat;
 
-    const auto unit = [&](size_t u, float& left, float& right)
+    // The pairs the loop reads: unit u's lines A and B, then the fixed
+    // delays F1 and F2, left and right. While the lengths glide they are
+    // taken again after every sample that moved them.
+    std::array<PairLengths, 16> pairs {};
+    const auto takeLengths = [&]
     {
-        const auto& spec = kUnits[u];
-        rotationUnit(spec.early ? earlyCos : lateCos, spec.early ? earlySin : lateSin, left, right,
-                     lineAt(static_cast<int>(2 * u)), lineAt(static_cast<int>(2 * u + 1)), longMask, writeIndex,
-                     unitReads[2 * u], unitReads[2 * u + 1], lengths[static_cast<size_t>(spec.lengthA)],
-                     lengths[static_cast<size_t>(spec.lengthB)]);
+        for (size_t u = 0; u < kUnits.size(); ++u)
+            pairs[u] = pairOf(lengths[static_cast<size_t>(kUnits[u].lengthA)],
+                              lengths[static_cast<size_t>(kUnits[u].lengthB)]);
+        for (size_t k = 0; k < 2; ++k)
+            pairs[kUnits.size() + k] = pairOf(lengths[static_cast<size_t>(kFixedLengths[2 * k])],
+                                              lengths[static_cast<size_t>(kFixedLengths[2 * k + 1])]);
     };
-    const auto fixedDelay = [&](size_t k, float x)
+    takeLengths();
+
+    // The state lives in locals through the block: the line writes cannot
+    // alias them, so it stays in registers.
+    auto reads = unitReads;
+    auto fixed = fixedReads;
+    auto decay = decayState;
+    const ThreeBandDecay::StereoSections sections = bands.stereoSections();
+    const Float4 earlyC = splat(earlyCos), earlyS = splat(earlySin);
+    const Float4 lateC = splat(lateCos), lateS = splat(lateSin);
+    Float4 damped { dampState[0], dampState[1], 0.0f, 0.0f };
+    const Float4 dampPole = splat(dampCoefficient), dampGain = splat(dampInput), gain = splat(decayGain);
+    Float4 feedback { feedbackLeft, feedbackRight, 0.0f, 0.0f };
+
+    const auto unit = [&](size_t u, Float4& x)
     {
-        float* line = lineAt(28 + static_cast<int>(k));
-        line[writeIndex] = x;
-        return fixedReads[k].read(line, longMask, writeIndex, lengths[static_cast<size_t>(kFixedLengths[k])]);
+        const bool isEarly = kUnits[u].early;
+        rotationUnit(isEarly ? earlyC : lateC, isEarly ? earlyS : lateS, x, lineAt(static_cast<int>(2 * u)),
+                     lineAt(static_cast<int>(2 * u + 1)), longMask, writeIndex, reads[u], pairs[u]);
+    };
+    const auto fixedDelay = [&](size_t k, Float4 x)
+    {
+        float* left = lineAt(28 + 2 * static_cast<int>(k));
+        float* right = lineAt(29 + 2 * static_cast<int>(k));
+        left[writeIndex] = x[0];
+        right[writeIndex] = x[1];
+        const PairLengths& read = pairs[kUnits.size() + k];
+        return fixed[k].read(left, right, longMask, writeIndex, read.delayA, read.delayB, read.eta);
     };
     // The modulated reads delay by 5 samples plus the modulation at 48 kHz;
     // elsewhere the 5 samples are moved to last as long (2 at the least).
     const float readShift = timeScale == 1.0f ? 0.0f : std::max(-3.0f, 5.0f * (timeScale - 1.0f));
-    const auto modulated = [&](float* line, int mask, int maxTap, float x, float modulation)
+    const auto modulated = [&](float* left, float* right, int mask, int maxTap, Float4 x, Float4 modulation)
     {
-        line[writeIndex & mask] = x;
-        return lagrangeRead(line, mask, writeIndex, modulation + readShift, maxTap);
+        left[writeIndex & mask] = x[0];
+        right[writeIndex & mask] = x[1];
+        return lagrangeReadPair(left, right, mask, writeIndex, modulation + readShift, maxTap);
     };
 
     const float* const inLeft = inputs[0];
@@ -380,43 +486,48 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
                 glidesDone = lengthsSettled = true;
                 settledPrimes = primes;
             }
+            if (moved)
+                takeLengths();
         }
 
-        float left = feedbackLeft;
-        float right = feedbackRight;
+        Float4 x = feedback;
         for (size_t u = 0; u < 5; ++u)
-            unit(u, left, right);
+            unit(u, x);
 
-        left = fixedDelay(0, modulated(firstModLeft, shortMask, shortMax, left, modLeft1));
-        right = fixedDelay(1, modulated(firstModRight, shortMask, shortMax, right, modRight1));
+        x = fixedDelay(0, modulated(firstModLeft, firstModRight, shortMask, shortMax, x,
+                                    Float4 { modLeft1, modRight1, 0.0f, 0.0f }));
 
         for (size_t u = 5; u < 10; ++u)
-            unit(u, left, right);
+            unit(u, x);
 
-        left = fixedDelay(2, modulated(secondModLeft, longMask, longMax, left, modLeft2));
-        right = fixedDelay(3, modulated(secondModRight, longMask, longMax, right, modRight2));
+        x = fixedDelay(1, modulated(secondModLeft, secondModRight, longMask, longMax, x,
+                                    Float4 { modLeft2, modRight2, 0.0f, 0.0f }));
 
-        const float injectedLeft = decayGain * bands.process(decayState[0], left) + inLeft[n];
-        const float injectedRight = decayGain * bands.process(decayState[1], right) + inRight[n];
+        const Float4 injected =
+            gain * ThreeBandDecay::processStereo(sections, decay, x) + Float4 { inLeft[n], inRight[n], 0.0f, 0.0f };
 
-        left = modulated(thirdModLeft, shortMask, shortMax, injectedLeft, modLeft2);
-        right = modulated(thirdModRight, shortMask, shortMax, injectedRight, modLeft1);
+        x = modulated(thirdModLeft, thirdModRight, shortMask, shortMax, injected,
+                      Float4 { modLeft2, modLeft1, 0.0f, 0.0f });
 
-        dampState[0] = dampCoefficient * dampState[0] + dampInput * left;
-        dampState[1] = dampCoefficient * dampState[1] + dampInput * right;
-        left = dampState[0];
-        right = dampState[1];
+        damped = dampPole * damped + dampGain * x;
+        x = damped;
 
         for (size_t u = 10; u < 14; ++u)
-            unit(u, left, right);
+            unit(u, x);
 
-        outLeft[n] = left;
-        outRight[n] = right;
-        feedbackLeft = left;
-        feedbackRight = right;
+        outLeft[n] = x[0];
+        outRight[n] = x[1];
+        feedback = x;
         started[1] = started[0];
         writeIndex = (writeIndex + 1) & longMask;
     }
+
+    unitReads = reads;
+    fixedReads = fixed;
+    decayState = decay;
+    dampState = { damped[0], damped[1] };
+    feedbackLeft = feedback[0];
+    feedbackRight = feedback[1];
 }
 
 } // namespace korvanedsp

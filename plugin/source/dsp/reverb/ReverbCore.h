@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FloatLanes.h"
 #include "reverb/PrimeTable.h"
 
 #include <array>
@@ -98,6 +99,58 @@ inline float lagrangeRead(const float* line, int mask, int writeIndex, float mod
     return sum;
 }
 
+// Two allpass-interpolated reads side by side, one line in each of the first
+// two lanes: the network's left and right (or a unit's A and B) lines are
+// read alike, sample for sample. Lanes 2 and 3 stay zero.
+struct AllpassReadPair
+{
+    using Float4 = velmora::lanes::Float4;
+
+    Float4 previousSample {};
+    Float4 previousOutput {};
+
+    // The same arithmetic as AllpassRead::read in each lane; eta holds each
+    // line's allpass coefficient in its lane.
+    Float4 read(const float* lineA, const float* lineB, int mask, int writeIndex, int delayA, int delayB, Float4 eta)
+    {
+        const Float4 x { lineA[(writeIndex - delayA) & mask], lineB[(writeIndex - delayB) & mask], 0.0f, 0.0f };
+        const Float4 y = previousSample - eta * (previousOutput - x);
+        previousSample = x;
+        previousOutput = y;
+        return y;
+    }
+};
+
+// lagrangeRead on two lines at once, one in each of lanes 0 and 1, with the
+// same arithmetic in each lane.
+inline velmora::lanes::Float4 lagrangeReadPair(const float* lineA, const float* lineB, int mask, int writeIndex,
+                                               velmora::lanes::Float4 modulation, int maxDelay)
+{
+    using velmora::lanes::Float4;
+    const Float4 shifted = modulation + 3.500005f;
+    const int wholeA = static_cast<int>(shifted[0]);
+    const int wholeB = static_cast<int>(shifted[1]);
+    const Float4 delta = modulation + 5.0f - Float4 { std::floor(shifted[0]), std::floor(shifted[1]), 0.0f, 0.0f };
+
+    const Float4 d0 = delta;
+    const Float4 d1 = delta - 1.0f;
+    const Float4 d2 = delta - 2.0f;
+    const Float4 d3 = delta - 3.0f;
+    const Float4 d4 = delta - 4.0f;
+    const std::array<Float4, 5> weights { d1 * d2 * d3 * d4 / 24.0f, d0 * d2 * d3 * d4 / -6.0f,
+                                          d0 * d1 * d3 * d4 / 4.0f, d0 * d1 * d2 * d4 / -6.0f,
+                                          d0 * d1 * d2 * d3 / 24.0f };
+    Float4 sum {};
+    for (int j = 0; j < 5; ++j)
+    {
+        const int tapA = wholeA + j < maxDelay ? wholeA + j : maxDelay;
+        const int tapB = wholeB + j < maxDelay ? wholeB + j : maxDelay;
+        sum += weights[static_cast<size_t>(j)] *
+               Float4 { lineA[(writeIndex - tapA) & mask], lineB[(writeIndex - tapB) & mask], 0.0f, 0.0f };
+    }
+    return sum;
+}
+
 // Sections of bilinear-transform designs (prewarped: warp = tan(f * pi / rate))
 // of analogue Butterworth prototypes, run in transposed direct form II.
 struct FirstOrderSection
@@ -153,6 +206,53 @@ struct ThreeBandDecay
 
     // high = AP(low)(HP5(high)(x)); mid = HP5(low)(LP5(high)(x)); low = LP5(low)(LP5(high)(x)).
     float process(Channel& state, float x) const;
+
+    // Both channels at once, in four lanes: the high crossover's pair on
+    // (left, left, right, right), then the low crossover's pair on what lies
+    // below it, with the allpass riding in the high bands' lanes. Each lane
+    // runs the sections of process() in the same order, so the results are
+    // those of process() on each channel, bit for bit.
+    struct StereoState
+    {
+        using Float4 = velmora::lanes::Float4;
+        struct Fifth
+        {
+            Float4 first {};
+            std::array<Float4, 2> second {}, third {};
+        };
+        Fifth highCrossover;              // HP5(high) L, LP5(high) L, HP5(high) R, LP5(high) R
+        Fifth lowCrossover;               // HP5(low) L, LP5(low) L, HP5(low) R, LP5(low) R
+        std::array<Float4, 2> allPass {}; // AP(low) in lanes 0 and 2
+    };
+
+    // The design's coefficients laid out for those lanes (set per block).
+    struct StereoSections
+    {
+        using Float4 = velmora::lanes::Float4;
+        struct First
+        {
+            Float4 b0, b1, a1;
+        };
+        struct Second
+        {
+            Float4 b0, b1, b2, a1, a2;
+        };
+        struct Fifth
+        {
+            First first;
+            Second second, third;
+        };
+        Fifth highCrossover, lowCrossover;
+        Second allPass;
+        Float4 highGain;      // in every lane
+        Float4 midAndLowGain; // mid, low, mid, low
+    };
+    StereoSections stereoSections() const;
+
+    // left in lane 0 and right in lane 1 of stereo; the result likewise
+    // (lanes 2 and 3 of the result carry no meaning).
+    static velmora::lanes::Float4 processStereo(const StereoSections& sections, StereoState& state,
+                                                velmora::lanes::Float4 stereo);
 };
 
 // The reverb network: one stereo feedback loop of rotation-allpass units,
@@ -278,10 +378,10 @@ public:
     // while the primes stay these, the glides are done.
     bool lengthsSettled = false;
     std::array<float, kLengths.size()> settledPrimes {};
-    std::array<AllpassRead, 28> unitReads {}; // unit u: line A at 2u, line B at 2u + 1
-    std::array<AllpassRead, 4> fixedReads {};
+    std::array<AllpassReadPair, 14> unitReads {}; // unit u: line A in lane 0, line B in lane 1
+    std::array<AllpassReadPair, 2> fixedReads {}; // F1 and F2: left in lane 0, right in lane 1
     std::array<float, 2> dampState {};
-    std::array<ThreeBandDecay::Channel, 2> decayState {};
+    ThreeBandDecay::StereoState decayState {};
     float feedbackLeft = 0.0f, feedbackRight = 0.0f;
 
     // The lines, long ones first: unit lines 0..27 (unit u: 2u and 2u + 1),

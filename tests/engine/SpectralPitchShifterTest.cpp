@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -291,6 +295,55 @@ TEST(SpectralPitchShifter, WrapsPhasesByWholeTurnsIntoOneTurnAroundZero)
     // Half turns go away from zero.
     EXPECT_NEAR(SpectralPitchShifter::wrapPhase(static_cast<float>(3.0 * kPi)), -kPi, 1e-5);
     EXPECT_NEAR(SpectralPitchShifter::wrapPhase(static_cast<float>(-3.0 * kPi)), kPi, 1e-5);
+}
+
+// The frame wraps whole arrays four lanes at a time; every lane, and the tail
+// past the last four, must be exactly the single wrap, signed zeros, half
+// turns, values past 2^23 (their own trunc) and non-finite inputs included.
+TEST(SpectralPitchShifter, WrapsArraysExactlyAsOnePhaseAtATime)
+{
+    const float pi = static_cast<float>(kPi);
+    std::vector<float> phases { 0.0f,
+                                -0.0f,
+                                pi,
+                                -pi,
+                                3.0f * pi,
+                                -3.0f * pi,
+                                std::nextafter(pi, 0.0f),
+                                1e-30f,
+                                -1e-30f,
+                                5.2e7f,
+                                -5.2e7f,
+                                3e38f,
+                                -3e38f,
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    std::uint32_t state = 5u;
+    for (int i = 0; i < 4000; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float unit = static_cast<float>(state >> 8) / 16777216.0f;
+        phases.push_back((unit - 0.5f) * (i < 2000 ? 40.0f : 4.0e5f));
+    }
+    phases.push_back(0.25f); // leaves a tail past the last whole four
+
+    std::vector<float> wrapped(phases.size());
+    SpectralPitchShifter::wrapPhases(phases.data(), wrapped.data(), static_cast<int>(phases.size()));
+    for (size_t i = 0; i < phases.size(); ++i)
+    {
+        const float expected = SpectralPitchShifter::wrapPhase(phases[i]);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(wrapped[i])) << "phase " << phases[i];
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(wrapped[i]), std::bit_cast<std::uint32_t>(expected))
+                << "phase " << phases[i] << " gave " << wrapped[i] << " for " << expected;
+    }
+
+    // in place
+    std::vector<float> inPlace = phases;
+    SpectralPitchShifter::wrapPhases(inPlace.data(), inPlace.data(), static_cast<int>(inPlace.size()));
+    EXPECT_EQ(std::memcmp(inPlace.data(), wrapped.data(), wrapped.size() * sizeof(float)), 0);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
@@ -30,6 +34,33 @@ float SpectralPitchShifter::wrapPhase(float phase) noexcept
     // 0.49999997 itself up to a whole turn.
     const float turns = phase / kTwoPi;
     return phase - kTwoPi * std::trunc(turns + std::copysign(0.49999997f, turns));
+}
+
+void SpectralPitchShifter::wrapPhases(const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // The same operations as wrapPhase, lane by lane. trunc is the integer
+    // conversion's (toward zero) below 2^23, where it is exact, carrying the
+    // operand's sign so that a negative fraction truncates to -0 as trunc does;
+    // from 2^23 up, NaN and the infinities included, a float is its own trunc.
+    const __m128 twoPi = _mm_set1_ps(kTwoPi);
+    const __m128 almostHalf = _mm_set1_ps(0.49999997f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 exactFrom = _mm_set1_ps(8388608.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 phase = _mm_loadu_ps(in + i);
+        const __m128 turns = _mm_div_ps(phase, twoPi);
+        const __m128 rounded = _mm_add_ps(turns, _mm_or_ps(_mm_and_ps(turns, sign), almostHalf));
+        const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, rounded), exactFrom);
+        const __m128 converted = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(rounded)), _mm_and_ps(rounded, sign));
+        const __m128 whole = _mm_or_ps(_mm_and_ps(small, converted), _mm_andnot_ps(small, rounded));
+        _mm_storeu_ps(out + i, _mm_sub_ps(phase, _mm_mul_ps(twoPi, whole)));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = wrapPhase(in[i]);
 }
 
 void SpectralPitchShifter::prepare(double newSampleRate)
@@ -201,6 +232,8 @@ void SpectralPitchShifter::analyse(const Complex* bins) noexcept
         }
         velmora::vector_maths::atan2(binImag.data(), binReal.data(), binPhase.data(), numBins);
     }
+    // The deviations are gathered unwrapped in advance[], wrapped all at once,
+    // then added to the centres' advances.
     for (int k = 0; k < numBins; ++k)
     {
         const auto b = static_cast<size_t>(k);
@@ -209,10 +242,12 @@ void SpectralPitchShifter::analyse(const Complex* bins) noexcept
         const float centreAdvance = static_cast<float>(k) * kHopAdvancePerBin;
         magnitude[b] = std::sqrt(re * re + im * im);
         const float phase = referenceArithmetic ? std::atan2(im, re) : binPhase[b];
-        const float deviation = wrapPhase(phase - lastPhase[b] - centreAdvance);
+        advance[b] = phase - lastPhase[b] - centreAdvance;
         lastPhase[b] = phase;
-        advance[b] = centreAdvance + deviation;
     }
+    wrapPhases(advance.data(), advance.data(), numBins);
+    for (int k = 0; k < numBins; ++k)
+        advance[static_cast<size_t>(k)] += static_cast<float>(k) * kHopAdvancePerBin;
 }
 
 // Every local maximum of the magnitude is a partial's peak; it owns the bins
@@ -276,7 +311,7 @@ void SpectralPitchShifter::shiftRegions(float ratio, int peakLimit, std::vector<
     std::fill(bins, bins + numBins, Complex {});
     // Bins no region lands on this frame keep their phase (within one turn)
     // for a partial that arrives there later.
-    std::transform(sumPhase.begin(), sumPhase.end(), nextPhase.begin(), wrapPhase);
+    wrapPhases(sumPhase.data(), nextPhase.data(), numBins);
     const float spin = kSpinPerFrame * phaseSpin;
 
     // Where every moved bin lands and at what phase; then their sines and
@@ -302,12 +337,13 @@ void SpectralPitchShifter::shiftRegions(float ratio, int peakLimit, std::vector<
             const auto b = static_cast<size_t>(k);
             const auto m = static_cast<size_t>(moved++);
             movedTo[m] = j;
-            movedPhase[m] = wrapPhase(peakPhase + (lastPhase[b] - peakAnalysisPhase));
+            movedPhase[m] = peakPhase + (lastPhase[b] - peakAnalysisPhase); // wrapped below
             movedMagnitude[m] = magnitude[b];
         }
         start = end + 1;
     }
 
+    wrapPhases(movedPhase.data(), movedPhase.data(), moved);
     if (referenceArithmetic)
     {
         for (size_t m = 0; m < static_cast<size_t>(moved); ++m)

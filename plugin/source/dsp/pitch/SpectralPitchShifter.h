@@ -118,6 +118,10 @@ public:
     // zero.
     static float wrapPhase(float phase) noexcept;
 
+    // out[i] = wrapPhase(in[i]) for i < n, four at a time and bit for bit the
+    // same; in and out may be the same array.
+    static void wrapPhases(const float* in, float* out, int n) noexcept;
+
 private:
     using Complex = juce::dsp::Complex<float>;
 

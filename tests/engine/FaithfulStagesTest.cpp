@@ -8,6 +8,7 @@
 #include "character/HeatChannel.h"
 #include "character/MasterWow.h"
 #include "character/TapeTransport.h"
+#include "dynamics/Ducker.h"
 #include "pitch/SpectralPitchShifter.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,27 @@ void runWow(Render& r, bool reference, double depth, double rate)
     inBlocks(r, [&](double* l, double* rr, int n) { wow.processStereo(l, rr, n); });
 }
 
+// The signal keys its own delayed copy, so the gain rides the music's gaps.
+void runDucker(Render& r, bool reference, float amount, double keyLevel)
+{
+    Ducker ducker;
+    ducker.referenceArithmetic = reference;
+    ducker.prepare(48000.0);
+    std::vector<double> keyLeft, keyRight;
+    inBlocks(r,
+             [&](double* l, double* rr, int n)
+             {
+                 keyLeft.assign(l, l + n);
+                 keyRight.assign(rr, rr + n);
+                 for (int i = 0; i < n; ++i)
+                 {
+                     keyLeft[static_cast<size_t>(i)] *= keyLevel;
+                     keyRight[static_cast<size_t>(i)] *= keyLevel;
+                 }
+                 ducker.process(keyLeft.data(), keyRight.data(), l, rr, n, amount);
+             });
+}
+
 TEST_P(FaithfulStage, StaysWithinTheBound)
 {
     const auto& c = GetParam();
@@ -237,6 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StageCase { "drive gliding 0 to 1", [](Render& r, bool ref) { runDrive(r, ref, 0.0, 1.0); } },
                     StageCase { "drive at 0.3", [](Render& r, bool ref) { runDrive(r, ref, 0.3, 0.3); } },
                     StageCase { "wow deep and slow", [](Render& r, bool ref) { runWow(r, ref, 1.0, 0.3); } },
-                    StageCase { "wow shallow and fast", [](Render& r, bool ref) { runWow(r, ref, 0.2, 4.0); } }));
+                    StageCase { "wow shallow and fast", [](Render& r, bool ref) { runWow(r, ref, 0.2, 4.0); } },
+                    StageCase { "ducker at full amount", [](Render& r, bool ref) { runDucker(r, ref, 1.0f, 1.0); } },
+                    StageCase { "ducker halfway, key in its knee",
+                                [](Render& r, bool ref) { runDucker(r, ref, 0.5f, 0.01); } }));
 
 } // namespace

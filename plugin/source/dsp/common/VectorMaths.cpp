@@ -15,6 +15,8 @@ void tanh(const double* x, double* out, int n) noexcept;
 void sin(const double* x, double* out, int n) noexcept;
 void exp(const double* x, double* out, int n) noexcept;
 void pow(const double* x, double y, double* out, int n) noexcept;
+void log10(const double* x, double* out, int n) noexcept;
+void exp10(const double* x, double* out, int n) noexcept;
 } // namespace avx2
 
 namespace
@@ -75,6 +77,18 @@ void powSse2(const double* x, double y, double* out, int n) noexcept
         _mm_storeu_pd(out + i, Sleef_powd2_u10(_mm_loadu_pd(x + i), exponent));
 }
 
+void log10Sse2(const double* x, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 2)
+        _mm_storeu_pd(out + i, Sleef_log10d2_u10(_mm_loadu_pd(x + i)));
+}
+
+void exp10Sse2(const double* x, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 2)
+        _mm_storeu_pd(out + i, Sleef_exp10d2_u10(_mm_loadu_pd(x + i)));
+}
+
 // Chosen once, when the library is loaded, so the audio thread never meets a
 // first-call guard.
 struct DoubleFunctions
@@ -83,13 +97,15 @@ struct DoubleFunctions
     void (*sin)(const double*, double*, int) noexcept;
     void (*exp)(const double*, double*, int) noexcept;
     void (*pow)(const double*, double, double*, int) noexcept;
+    void (*log10)(const double*, double*, int) noexcept;
+    void (*exp10)(const double*, double*, int) noexcept;
 };
 
 DoubleFunctions chooseDoubleFunctions()
 {
     if (kHasAvx2)
-        return { avx2::tanh, avx2::sin, avx2::exp, avx2::pow };
-    return { tanhSse2, sinSse2, expSse2, powSse2 };
+        return { avx2::tanh, avx2::sin, avx2::exp, avx2::pow, avx2::log10, avx2::exp10 };
+    return { tanhSse2, sinSse2, expSse2, powSse2, log10Sse2, exp10Sse2 };
 }
 
 const DoubleFunctions kDoubleFunctions = chooseDoubleFunctions();
@@ -113,6 +129,16 @@ void exp(const double* x, double* out, int n) noexcept
 void pow(const double* x, double y, double* out, int n) noexcept
 {
     kDoubleFunctions.pow(x, y, out, n);
+}
+
+void log10(const double* x, double* out, int n) noexcept
+{
+    kDoubleFunctions.log10(x, out, n);
+}
+
+void exp10(const double* x, double* out, int n) noexcept
+{
+    kDoubleFunctions.exp10(x, out, n);
 }
 
 } // namespace velmora::vector_maths

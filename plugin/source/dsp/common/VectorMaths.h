@@ -39,4 +39,10 @@ void exp(const double* x, double* out, int n) noexcept;
 // out[i] = pow(x[i], y); at most 1.0 ULP.
 void pow(const double* x, double y, double* out, int n) noexcept;
 
+// out[i] = log10(x[i]); at most 1.0 ULP. out may be x.
+void log10(const double* x, double* out, int n) noexcept;
+
+// out[i] = 10 to the power x[i]; at most 1.09 ULP. out may be x.
+void exp10(const double* x, double* out, int n) noexcept;
+
 } // namespace velmora::vector_maths

@@ -51,4 +51,16 @@ void pow(const double* x, double y, double* out, int n) noexcept
         _mm256_storeu_pd(out + i, Sleef_powd4_u10avx2(_mm256_loadu_pd(x + i), exponent));
 }
 
+void log10(const double* x, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+        _mm256_storeu_pd(out + i, Sleef_log10d4_u10avx2(_mm256_loadu_pd(x + i)));
+}
+
+void exp10(const double* x, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+        _mm256_storeu_pd(out + i, Sleef_exp10d4_u10avx2(_mm256_loadu_pd(x + i)));
+}
+
 } // namespace velmora::vector_maths::avx2

@@ -1,5 +1,6 @@
 #include "dynamics/Ducker.h"
 #include "common/OnePole.h"
+#include "common/VectorMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,11 @@ void Ducker::reset()
 
 double Ducker::targetReductionDb(double keyEnvelope) const
 {
-    const double level = 20.0 * std::log10(std::max(keyEnvelope, 0.000001)) + 60.0;
+    return targetForLevel(levelOf(std::log10(std::max(keyEnvelope, kEnvelopeFloor))));
+}
+
+double Ducker::targetForLevel(double level) const
+{
     double t = 0.0;
     if (level <= -12.0)
         t = 0.0;
@@ -47,6 +52,21 @@ double Ducker::targetReductionDb(double keyEnvelope) const
     else
         t = (level + 12.0) * (level + 12.0) * ratio / 48.0;
     return std::min(maxReductionDb, t);
+}
+
+void Ducker::delay(double& left, double& right)
+{
+    int readPos = writePos - lookahead;
+    if (readPos < 0)
+        readPos += lineSize;
+    const double delayedLeft = lineLeft[static_cast<size_t>(readPos)];
+    const double delayedRight = lineRight[static_cast<size_t>(readPos)];
+    lineLeft[static_cast<size_t>(writePos)] = left;
+    lineRight[static_cast<size_t>(writePos)] = right;
+    if (++writePos >= lineSize)
+        writePos = 0;
+    left = delayedLeft;
+    right = delayedRight;
 }
 
 void Ducker::process(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight, int numSamples,
@@ -58,21 +78,30 @@ void Ducker::process(const double* keyLeft, const double* keyRight, double* wetL
     maxReductionDb = amount < 0.0f ? 0.0 : 36.0 * std::min(1.0, static_cast<double>(amount));
     const bool reducing = maxReductionDb > 0.0001;
 
+    // Not ducking and fully recovered, the loop calls neither function, and
+    // one pass beats the run's three.
+    const bool recovered = !reducing && fastReduction == 0.0 && slowReduction == 0.0;
+    if (referenceArithmetic || recovered)
+    {
+        processReference(keyLeft, keyRight, wetLeft, wetRight, numSamples, reducing);
+        return;
+    }
+    for (int start = 0; start < numSamples; start += kRun)
+        processRun(keyLeft + start, keyRight + start, wetLeft + start, wetRight + start,
+                   std::min(kRun, numSamples - start), reducing);
+}
+
+void Ducker::processReference(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight,
+                              int numSamples, bool reducing)
+{
     for (int i = 0; i < numSamples; ++i)
     {
         const double key = std::max(std::abs(keyLeft[i]), std::abs(keyRight[i]));
         const double ce = key > envelope ? envAttack : envRelease;
         envelope = ce * envelope + (1.0 - ce) * key;
 
-        int readPos = writePos - lookahead;
-        if (readPos < 0)
-            readPos += lineSize;
-        const double delayedLeft = lineLeft[static_cast<size_t>(readPos)];
-        const double delayedRight = lineRight[static_cast<size_t>(readPos)];
-        lineLeft[static_cast<size_t>(writePos)] = wetLeft[i];
-        lineRight[static_cast<size_t>(writePos)] = wetRight[i];
-        if (++writePos >= lineSize)
-            writePos = 0;
+        double left = wetLeft[i], right = wetRight[i];
+        delay(left, right);
 
         const double target = reducing ? targetReductionDb(envelope) : 0.0;
         const double cf = target > fastReduction ? fastAttack : fastRelease;
@@ -82,7 +111,66 @@ void Ducker::process(const double* keyLeft, const double* keyRight, double* wetL
 
         const double reduction = std::max(fastReduction, slowReduction);
         const double gain = reduction > 0.0 ? std::pow(10.0, -reduction / 20.0) : 1.0;
-        wetLeft[i] = gain * delayedLeft;
-        wetRight[i] = gain * delayedRight;
+        wetLeft[i] = gain * left;
+        wetRight[i] = gain * right;
+    }
+}
+
+// The same steps as processReference, reordered: the envelope's recurrence
+// for the run, its logs at once, the reductions' recurrences, their powers at
+// once, then the delay and the gain. Only the two functions differ.
+void Ducker::processRun(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight, int n,
+                        bool reducing)
+{
+    namespace vm = velmora::vector_maths;
+    constexpr int kPadded = vm::paddedSize(kRun);
+    const int padded = vm::paddedSize(n);
+    alignas(32) double work[kPadded] {};
+    alignas(32) double reductions[kPadded];
+    alignas(32) double gains[kPadded];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double key = std::max(std::abs(keyLeft[i]), std::abs(keyRight[i]));
+        const double ce = key > envelope ? envAttack : envRelease;
+        envelope = ce * envelope + (1.0 - ce) * key;
+        work[i] = std::max(envelope, kEnvelopeFloor);
+    }
+
+    if (reducing)
+    {
+        for (int i = n; i < padded; ++i)
+            work[i] = 1.0;
+        vm::log10(work, work, padded);
+    }
+
+    bool anyReduction = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const double target = reducing ? targetForLevel(levelOf(work[i])) : 0.0;
+        const double cf = target > fastReduction ? fastAttack : fastRelease;
+        fastReduction = cf * fastReduction + (1.0 - cf) * target;
+        const double cs = target > slowReduction ? slowAttack : slowRelease;
+        slowReduction = cs * slowReduction + (1.0 - cs) * target;
+
+        reductions[i] = std::max(fastReduction, slowReduction);
+        anyReduction = anyReduction || reductions[i] > 0.0;
+        work[i] = -reductions[i] / 20.0;
+    }
+
+    if (anyReduction)
+    {
+        for (int i = n; i < padded; ++i)
+            work[i] = 0.0;
+        vm::exp10(work, gains, padded);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        double left = wetLeft[i], right = wetRight[i];
+        delay(left, right);
+        const double gain = reductions[i] > 0.0 ? gains[i] : 1.0;
+        wetLeft[i] = gain * left;
+        wetRight[i] = gain * right;
     }
 }

@@ -9,6 +9,7 @@
 struct Ducker
 {
     static constexpr double kLookaheadSeconds = 0.005;
+    static constexpr double kEnvelopeFloor = 0.000001; // -120 dBFS: the level never meets log10(0)
 
     static int lookaheadForRate(double sampleRate);
 
@@ -18,6 +19,11 @@ struct Ducker
     // keyLeft/keyRight: the gained dry input; wet: delayed and ducked in place.
     void process(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight, int numSamples,
                  float amount);
+
+    // Per sample through libm (the reference), or a run at a time with the
+    // level's log10 and the gain's power of ten taken four at a time (SLEEF,
+    // at most 1.0 and 1.09 ULP) between the envelopes' recurrences.
+    bool referenceArithmetic = false;
 
     double sampleRate = 44100.0;
     double envAttack = 0.0;
@@ -39,4 +45,18 @@ struct Ducker
     // The target reduction in dB for a key envelope, before the amount's cap:
     // a 24 dB soft knee centred 60 dB below full scale, then a slope of ratio.
     double targetReductionDb(double keyEnvelope) const;
+
+private:
+    static constexpr int kRun = 32;
+
+    // The key's level in dB for an envelope: 0 at full scale, plus 60.
+    static double levelOf(double logEnvelope) { return 20.0 * logEnvelope + 60.0; }
+    double targetForLevel(double level) const;
+
+    void processReference(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight,
+                          int numSamples, bool reducing);
+    void processRun(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight, int n,
+                    bool reducing);
+    // The wet sample delayed by the lookahead, replaced in the line by the new one.
+    void delay(double& left, double& right);
 };

@@ -26,6 +26,7 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
     prepareCharacter();
     prepareDream();
     preparePitch();
+    ducker.referenceArithmetic = referenceArithmetic;
     ducker.prepare(sampleRate);
     dryDelay.prepare(ducker.lookahead);
     outputLimiter.prepare(sampleRate);

@@ -52,22 +52,12 @@ void atan2(const float* y, const float* x, float* out, int n) noexcept
 
 namespace
 {
-void tanhSse2(const double* x, double* out, int n) noexcept
+// out[i] = f(x[i]) for one of SLEEF's functions of a register, two lanes at a time.
+template <auto f>
+void eachOf(const double* x, double* out, int n) noexcept
 {
     for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_tanhd2_u35(_mm_loadu_pd(x + i)));
-}
-
-void sinSse2(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_sind2_u10(_mm_loadu_pd(x + i)));
-}
-
-void expSse2(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_expd2_u10(_mm_loadu_pd(x + i)));
+        _mm_storeu_pd(out + i, f(_mm_loadu_pd(x + i)));
 }
 
 void powSse2(const double* x, double y, double* out, int n) noexcept
@@ -75,18 +65,6 @@ void powSse2(const double* x, double y, double* out, int n) noexcept
     const __m128d exponent = _mm_set1_pd(y);
     for (int i = 0; i < n; i += 2)
         _mm_storeu_pd(out + i, Sleef_powd2_u10(_mm_loadu_pd(x + i), exponent));
-}
-
-void log10Sse2(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_log10d2_u10(_mm_loadu_pd(x + i)));
-}
-
-void exp10Sse2(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 2)
-        _mm_storeu_pd(out + i, Sleef_exp10d2_u10(_mm_loadu_pd(x + i)));
 }
 
 // Chosen once, when the library is loaded, so the audio thread never meets a
@@ -105,7 +83,8 @@ DoubleFunctions chooseDoubleFunctions()
 {
     if (kHasAvx2)
         return { avx2::tanh, avx2::sin, avx2::exp, avx2::pow, avx2::log10, avx2::exp10 };
-    return { tanhSse2, sinSse2, expSse2, powSse2, log10Sse2, exp10Sse2 };
+    return { eachOf<Sleef_tanhd2_u35>,  eachOf<Sleef_sind2_u10>,  eachOf<Sleef_expd2_u10>, powSse2,
+             eachOf<Sleef_log10d2_u10>, eachOf<Sleef_exp10d2_u10> };
 }
 
 const DoubleFunctions kDoubleFunctions = chooseDoubleFunctions();

@@ -26,22 +26,40 @@ void atan2(const float* y, const float* x, float* out, int n) noexcept
         _mm256_storeu_ps(out + i, Sleef_atan2f8_u10avx2(_mm256_loadu_ps(y + i), _mm256_loadu_ps(x + i)));
 }
 
-void tanh(const double* x, double* out, int n) noexcept
+namespace
+{
+// out[i] = f(x[i]) for one of SLEEF's functions of a register, four lanes at a time.
+template <auto f>
+void eachOf(const double* x, double* out, int n) noexcept
 {
     for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_tanhd4_u35avx2(_mm256_loadu_pd(x + i)));
+        _mm256_storeu_pd(out + i, f(_mm256_loadu_pd(x + i)));
+}
+} // namespace
+
+void tanh(const double* x, double* out, int n) noexcept
+{
+    eachOf<Sleef_tanhd4_u35avx2>(x, out, n);
 }
 
 void sin(const double* x, double* out, int n) noexcept
 {
-    for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_sind4_u10avx2(_mm256_loadu_pd(x + i)));
+    eachOf<Sleef_sind4_u10avx2>(x, out, n);
 }
 
 void exp(const double* x, double* out, int n) noexcept
 {
-    for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_expd4_u10avx2(_mm256_loadu_pd(x + i)));
+    eachOf<Sleef_expd4_u10avx2>(x, out, n);
+}
+
+void log10(const double* x, double* out, int n) noexcept
+{
+    eachOf<Sleef_log10d4_u10avx2>(x, out, n);
+}
+
+void exp10(const double* x, double* out, int n) noexcept
+{
+    eachOf<Sleef_exp10d4_u10avx2>(x, out, n);
 }
 
 void pow(const double* x, double y, double* out, int n) noexcept
@@ -49,18 +67,6 @@ void pow(const double* x, double y, double* out, int n) noexcept
     const __m256d exponent = _mm256_set1_pd(y);
     for (int i = 0; i < n; i += 4)
         _mm256_storeu_pd(out + i, Sleef_powd4_u10avx2(_mm256_loadu_pd(x + i), exponent));
-}
-
-void log10(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_log10d4_u10avx2(_mm256_loadu_pd(x + i)));
-}
-
-void exp10(const double* x, double* out, int n) noexcept
-{
-    for (int i = 0; i < n; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_exp10d4_u10avx2(_mm256_loadu_pd(x + i)));
 }
 
 } // namespace velmora::vector_maths::avx2

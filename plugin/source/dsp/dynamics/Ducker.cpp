@@ -54,6 +54,22 @@ double Ducker::targetForLevel(double level) const
     return std::min(maxReductionDb, t);
 }
 
+void Ducker::followKey(double keyLeft, double keyRight)
+{
+    const double key = std::max(std::abs(keyLeft), std::abs(keyRight));
+    const double c = key > envelope ? envAttack : envRelease;
+    envelope = c * envelope + (1.0 - c) * key;
+}
+
+double Ducker::followReduction(double target)
+{
+    const double cf = target > fastReduction ? fastAttack : fastRelease;
+    fastReduction = cf * fastReduction + (1.0 - cf) * target;
+    const double cs = target > slowReduction ? slowAttack : slowRelease;
+    slowReduction = cs * slowReduction + (1.0 - cs) * target;
+    return std::max(fastReduction, slowReduction);
+}
+
 void Ducker::delay(double& left, double& right)
 {
     int readPos = writePos - lookahead;
@@ -96,20 +112,12 @@ void Ducker::processReference(const double* keyLeft, const double* keyRight, dou
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        const double key = std::max(std::abs(keyLeft[i]), std::abs(keyRight[i]));
-        const double ce = key > envelope ? envAttack : envRelease;
-        envelope = ce * envelope + (1.0 - ce) * key;
+        followKey(keyLeft[i], keyRight[i]);
 
         double left = wetLeft[i], right = wetRight[i];
         delay(left, right);
 
-        const double target = reducing ? targetReductionDb(envelope) : 0.0;
-        const double cf = target > fastReduction ? fastAttack : fastRelease;
-        fastReduction = cf * fastReduction + (1.0 - cf) * target;
-        const double cs = target > slowReduction ? slowAttack : slowRelease;
-        slowReduction = cs * slowReduction + (1.0 - cs) * target;
-
-        const double reduction = std::max(fastReduction, slowReduction);
+        const double reduction = followReduction(reducing ? targetReductionDb(envelope) : 0.0);
         const double gain = reduction > 0.0 ? std::pow(10.0, -reduction / 20.0) : 1.0;
         wetLeft[i] = gain * left;
         wetRight[i] = gain * right;
@@ -131,9 +139,7 @@ void Ducker::processRun(const double* keyLeft, const double* keyRight, double* w
 
     for (int i = 0; i < n; ++i)
     {
-        const double key = std::max(std::abs(keyLeft[i]), std::abs(keyRight[i]));
-        const double ce = key > envelope ? envAttack : envRelease;
-        envelope = ce * envelope + (1.0 - ce) * key;
+        followKey(keyLeft[i], keyRight[i]);
         work[i] = std::max(envelope, kEnvelopeFloor);
     }
 
@@ -147,13 +153,7 @@ void Ducker::processRun(const double* keyLeft, const double* keyRight, double* w
     bool anyReduction = false;
     for (int i = 0; i < n; ++i)
     {
-        const double target = reducing ? targetForLevel(levelOf(work[i])) : 0.0;
-        const double cf = target > fastReduction ? fastAttack : fastRelease;
-        fastReduction = cf * fastReduction + (1.0 - cf) * target;
-        const double cs = target > slowReduction ? slowAttack : slowRelease;
-        slowReduction = cs * slowReduction + (1.0 - cs) * target;
-
-        reductions[i] = std::max(fastReduction, slowReduction);
+        reductions[i] = followReduction(reducing ? targetForLevel(levelOf(work[i])) : 0.0);
         anyReduction = anyReduction || reductions[i] > 0.0;
         work[i] = -reductions[i] / 20.0;
     }

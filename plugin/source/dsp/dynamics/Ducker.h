@@ -57,6 +57,10 @@ private:
                           int numSamples, bool reducing);
     void processRun(const double* keyLeft, const double* keyRight, double* wetLeft, double* wetRight, int n,
                     bool reducing);
+    // One sample of the key's envelope, and of the fast and slow reductions
+    // towards a target (their larger is the reduction, in dB).
+    void followKey(double keyLeft, double keyRight);
+    double followReduction(double target);
     // The wet sample delayed by the lookahead, replaced in the line by the new one.
     void delay(double& left, double& right);
 };

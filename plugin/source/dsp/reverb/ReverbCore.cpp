@@ -25,22 +25,27 @@ float prewarp(float frequency, float piOverRate)
     return std::tan(std::min(frequency * piOverRate, kMaxWarpAngle));
 }
 
-float runFirst(const FirstOrderSection& c, float& z, float x)
+// The sections on one float, or on four lanes with their coefficients laid
+// out in lanes: the same arithmetic either way.
+template <typename Coefficients, typename Value>
+Value runFirst(const Coefficients& c, Value& z, Value x)
 {
-    const float y = c.b0 * x + z;
+    const Value y = c.b0 * x + z;
     z = c.b1 * x - c.a1 * y;
     return y;
 }
 
-float runSecond(const SecondOrderSection& c, std::array<float, 2>& z, float x)
+template <typename Coefficients, typename Value>
+Value runSecond(const Coefficients& c, std::array<Value, 2>& z, Value x)
 {
-    const float y = c.b0 * x + z[0];
+    const Value y = c.b0 * x + z[0];
     z[0] = c.b1 * x - c.a1 * y + z[1];
     z[1] = c.b2 * x - c.a2 * y;
     return y;
 }
 
-float runFifth(const FifthOrderSections& c, ThreeBandDecay::FifthOrderState& s, float x)
+template <typename Coefficients, typename State, typename Value>
+Value runFifth(const Coefficients& c, State& s, Value x)
 {
     return runSecond(c.third, s.third, runSecond(c.second, s.second, runFirst(c.first, s.first, x)));
 }
@@ -181,25 +186,6 @@ Sections::Fifth inLanes(const FifthOrderSections& a, const FifthOrderSections& b
     return { inLanes(a.first, b.first), inLanes(a.second, b.second), inLanes(a.third, b.third) };
 }
 
-Float4 runFirst(const Sections::First& c, Float4& z, Float4 x)
-{
-    const Float4 y = c.b0 * x + z;
-    z = c.b1 * x - c.a1 * y;
-    return y;
-}
-
-Float4 runSecond(const Sections::Second& c, std::array<Float4, 2>& z, Float4 x)
-{
-    const Float4 y = c.b0 * x + z[0];
-    z[0] = c.b1 * x - c.a1 * y + z[1];
-    z[1] = c.b2 * x - c.a2 * y;
-    return y;
-}
-
-Float4 runFifth(const Sections::Fifth& c, ThreeBandDecay::StereoState::Fifth& s, Float4 x)
-{
-    return runSecond(c.third, s.third, runSecond(c.second, s.second, runFirst(c.first, s.first, x)));
-}
 } // namespace
 
 ThreeBandDecay::StereoSections ThreeBandDecay::stereoSections() const

@@ -73,6 +73,20 @@ struct AllpassRead
     }
 };
 
+// The five tap weights of fourth-order Lagrange interpolation at delta
+// (taps 0..4 from the first), for one float or for each lane.
+template <typename Value>
+std::array<Value, 5> lagrangeWeights(Value delta)
+{
+    const Value d0 = delta;
+    const Value d1 = delta - 1.0f;
+    const Value d2 = delta - 2.0f;
+    const Value d3 = delta - 3.0f;
+    const Value d4 = delta - 4.0f;
+    return { d1 * d2 * d3 * d4 / 24.0f, d0 * d2 * d3 * d4 / -6.0f, d0 * d1 * d3 * d4 / 4.0f, d0 * d1 * d2 * d4 / -6.0f,
+             d0 * d1 * d2 * d3 / 24.0f };
+}
+
 // A modulated read with fourth-order Lagrange interpolation, delaying by
 // modulation + 5 samples (modulation >= -3, where the taps start at the
 // newest sample); the five taps are held within maxDelay. The line's newest
@@ -83,13 +97,7 @@ inline float lagrangeRead(const float* line, int mask, int writeIndex, float mod
     const int whole = static_cast<int>(shifted);
     const float delta = modulation + 5.0f - std::floor(shifted);
 
-    const float d0 = delta;
-    const float d1 = delta - 1.0f;
-    const float d2 = delta - 2.0f;
-    const float d3 = delta - 3.0f;
-    const float d4 = delta - 4.0f;
-    const std::array<float, 5> weights { d1 * d2 * d3 * d4 / 24.0f, d0 * d2 * d3 * d4 / -6.0f, d0 * d1 * d3 * d4 / 4.0f,
-                                         d0 * d1 * d2 * d4 / -6.0f, d0 * d1 * d2 * d3 / 24.0f };
+    const std::array<float, 5> weights = lagrangeWeights(delta);
     float sum = 0.0f;
     for (int j = 0; j < 5; ++j)
     {
@@ -132,14 +140,7 @@ inline velmora::lanes::Float4 lagrangeReadPair(const float* lineA, const float* 
     const int wholeB = static_cast<int>(shifted[1]);
     const Float4 delta = modulation + 5.0f - Float4 { std::floor(shifted[0]), std::floor(shifted[1]), 0.0f, 0.0f };
 
-    const Float4 d0 = delta;
-    const Float4 d1 = delta - 1.0f;
-    const Float4 d2 = delta - 2.0f;
-    const Float4 d3 = delta - 3.0f;
-    const Float4 d4 = delta - 4.0f;
-    const std::array<Float4, 5> weights { d1 * d2 * d3 * d4 / 24.0f, d0 * d2 * d3 * d4 / -6.0f,
-                                          d0 * d1 * d3 * d4 / 4.0f, d0 * d1 * d2 * d4 / -6.0f,
-                                          d0 * d1 * d2 * d3 / 24.0f };
+    const std::array<Float4, 5> weights = lagrangeWeights(delta);
     Float4 sum {};
     for (int j = 0; j < 5; ++j)
     {

@@ -72,7 +72,7 @@ VelmoraProcessor::VelmoraProcessor() :
 
     refreshRoutingCode();
     if (wrapperType == wrapperType_Standalone)
-        velmora::host::catchTerminateSignal();
+        velmora::host::catchQuitSignals();
     startTimer(kTimerMilliseconds);
 }
 
@@ -96,7 +96,7 @@ void VelmoraProcessor::timerCallback()
     refreshRoutingCode();
     if (const int program = pendingProgram.exchange(-1); program >= 0 && program != getCurrentProgram())
         PresetManager::applyFactoryPreset(*this, program);
-    if (wrapperType == wrapperType_Standalone && velmora::host::takeTerminateRequest())
+    if (wrapperType == wrapperType_Standalone && velmora::host::takeQuitRequest())
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
 }

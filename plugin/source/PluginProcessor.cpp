@@ -71,6 +71,7 @@ VelmoraProcessor::VelmoraProcessor() :
     charPos = apvts.getRawParameterValue("char_pos");
 
     refreshRoutingCode();
+    hostSync.attach(*this);
     if (wrapperType == wrapperType_Standalone)
         velmora::host::catchQuitSignals();
     startTimer(kTimerMilliseconds);
@@ -162,6 +163,7 @@ void VelmoraProcessor::process(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
     analysis.heartbeat.fetch_add(1, std::memory_order_relaxed);
+    hostSync.sendSnappedValues();
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -319,6 +321,7 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     pendingProgram.store(-1); // a program asked for before the state does not override it
     setPageFields(decoded->fields);
     apvts.replaceState(tree);
+    velmora::host::HostParameterSync::announceAll(*this);
     engineResetPending.store(true, std::memory_order_release);
 }
 

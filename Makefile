@@ -73,15 +73,19 @@ compare: build
 
 # The rough host's long run on random seeds (TORTURE_MINUTES, default 10;
 # TORTURE_FLAGS, e.g. --settled-ceiling 0, passed to each run).
+# Like every test that loads a bundle, they run with a HOME of their own, so
+# an installed copy is never loaded in place of the built one.
+ISOLATED = tests/host/run-isolated.sh
+
 torture: build
-	@tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
+	@$(ISOLATED) tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
 	    $(ARTEFACTS) $(TORTURE_MINUTES) $(TORTURE_FLAGS)
 
 # An hour of audio (ENDURANCE_MINUTES) through each built bundle with every
 # stage on and the longest decay: finite, bounded, and the cost per minute.
 endurance: build
 	@for bundle in $(ARTEFACTS)/LV2/VELMORA.lv2 $(ARTEFACTS)/VST3/VELMORA.vst3; do \
-	    $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
+	    $(ISOLATED) $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
 	        --endurance $(ENDURANCE_MINUTES) 2>&1 | grep --line-buffered -v "attempt to map invalid URI" || exit 1; \
 	done
 

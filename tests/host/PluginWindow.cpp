@@ -13,6 +13,7 @@
 //   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
 //                        [--screenshot FILE] [--rough S]
 
+#include "host/BuiltBundle.h"
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
 #include "support/StepRunner.h"
@@ -59,27 +60,13 @@ public:
     void start()
     {
         const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        if (bundle.getFileExtension() == ".vst3")
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else if (bundle.getFileExtension() == ".lv2")
-            format = std::make_unique<juce::LV2PluginFormat>();
-        else
-            return finish(false, "not a .vst3 or .lv2 bundle: " + bundle.getFullPathName());
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile(types, bundle.getFullPathName());
-        if (types.isEmpty())
-            return finish(false, "no plug-in found in " + bundle.getFullPathName());
-
         juce::String error;
-        instance = format->createInstanceFromDescription(*types[0], 48000.0, 512, error);
+        instance = velmora::test::loadBuiltBundle(bundle, 48000.0, 512, error);
         if (instance == nullptr)
-            return finish(false, "the plug-in did not load: " + error);
-        formatHolder = std::move(format);
+            return finish(false, error);
         pump = std::make_unique<AudioPump>(*instance, 48000.0, 512);
-        std::cout << "loaded " << instance->getName() << " (" << formatHolder->getName() << "), latency "
-                  << instance->getLatencySamples() << " samples" << std::endl;
+        std::cout << "loaded " << instance->getName() << " (" << instance->getPluginDescription().pluginFormatName
+                  << "), latency " << instance->getLatencySamples() << " samples" << std::endl;
 
         const auto expected =
             juce::Colour(static_cast<juce::uint32>(argumentAfter(args, "--expect-colour", "181617").getHexValue32()))
@@ -236,7 +223,6 @@ private:
     }
 
     juce::StringArray args;
-    std::unique_ptr<juce::AudioPluginFormat> formatHolder;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<AudioPump> pump;
     std::unique_ptr<PluginWindow> window;

@@ -25,9 +25,20 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR)
 
-demo: build
+# Only what the demo needs (the plug-ins, the standalone app and the tool, not
+# the tests and benchmarks), one line per step; each step's whole output is
+# kept in $(BUILD_DIR)/logs and shown when it fails.
+DEMO_TARGETS = VELMORA_LV2 VELMORA_VST3 VELMORA_Standalone velmora
+STEP = scripts/step.sh
+demo:
+	@$(STEP) "demo: setting up (system packages, JUCE)" $(BUILD_DIR)/logs/setup.log ./scripts/setup.sh
+	@$(STEP) "demo: configuring the build" $(BUILD_DIR)/logs/configure.log \
+	    sh -c 'test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release'
+	@$(STEP) "demo: building the LV2, VST3, standalone app and command-line tool" $(BUILD_DIR)/logs/build.log \
+	    cmake --build $(BUILD_DIR) --target $(DEMO_TARGETS)
 	@mkdir -p $(OUT_DIR)
-	@$(BUILD_DIR)/tools/velmora render --overwrite $(OUT_DIR)/demo.wav
+	@$(STEP) "demo: rendering the built-in demo" $(BUILD_DIR)/logs/render.log \
+	    $(BUILD_DIR)/tools/velmora render --overwrite --quiet $(OUT_DIR)/demo.wav
 	@echo "demo render:  $(CURDIR)/$(OUT_DIR)/demo.wav"
 	@echo "LV2:          $(CURDIR)/$(ARTEFACTS)/LV2/VELMORA.lv2"
 	@echo "VST3:         $(CURDIR)/$(ARTEFACTS)/VST3/VELMORA.vst3"

@@ -53,21 +53,29 @@ const std::map<const char*, float> kBetweenSteps { { "filter_path", 0.35f }, { "
                                                    { "dream_path", 0.49f },  { "char_pos", 0.3f },
                                                    { "char_order", 0.55f },  { "mix", 0.123456f } };
 
-TEST(HostValues, AfterARestoreTheHostHearsEveryStoredValueExactly)
+// A running instance whose host has just set every value of kBetweenSteps.
+class HostValues : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prepare(p, 48000.0, 64);
+        for (const auto& [id, value] : kBetweenSteps)
+            host.set(id, value);
+        host.heard.clear();
+    }
+
+    VelmoraProcessor p;
+    HostStandIn host { p };
+};
+
+TEST_F(HostValues, AfterARestoreTheHostHearsEveryStoredValueExactly)
 {
     VelmoraProcessor saved;
     setParameter(saved, "filter_path", 0.0f);
     setParameter(saved, "shimmer_path", 1.0f);
     setParameter(saved, "char_pos", 1.0f);
-    const auto state = saveState(saved);
-
-    VelmoraProcessor p;
-    prepare(p, 48000.0, 64);
-    HostStandIn host(p);
-    for (const auto& [id, value] : kBetweenSteps)
-        host.set(id, value);
-    host.heard.clear();
-    loadState(p, state);
+    loadState(p, saveState(saved));
 
     for (auto* parameter : p.getParameters())
     {
@@ -81,14 +89,8 @@ TEST(HostValues, AfterARestoreTheHostHearsEveryStoredValueExactly)
     }
 }
 
-TEST(HostValues, ASwitchOrListSetBetweenStepsIsAnnouncedOnItsStepInTheNextBlock)
+TEST_F(HostValues, ASwitchOrListSetBetweenStepsIsAnnouncedOnItsStepInTheNextBlock)
 {
-    VelmoraProcessor p;
-    prepare(p, 48000.0, 64);
-    HostStandIn host(p);
-    for (const auto& [id, value] : kBetweenSteps)
-        host.set(id, value);
-    host.heard.clear();
     runBlock(p);
 
     for (const auto& [id, value] : kBetweenSteps)

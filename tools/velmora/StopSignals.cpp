@@ -1,6 +1,6 @@
 #include "StopSignals.h"
 
-#include <csignal>
+#include "host/QuitOnTerminate.h"
 
 namespace velmora::cli
 {
@@ -19,14 +19,7 @@ extern "C" void onStopSignal(int signal)
 
 void catchStopSignals()
 {
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
-        sigaction(signal, &action, nullptr);
+    host::catchQuitSignalsWith(onStopSignal);
 }
 
 } // namespace velmora::cli

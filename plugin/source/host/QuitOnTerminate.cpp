@@ -22,10 +22,15 @@ extern "C" void onQuitSignal(int)
 
 void catchQuitSignals()
 {
+    catchQuitSignalsWith(onQuitSignal);
+}
+
+void catchQuitSignalsWith(void (*handler)(int))
+{
     struct sigaction action
     {
     };
-    action.sa_handler = onQuitSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // A second signal ends the app as usual, should the first not get it
     // to quit.

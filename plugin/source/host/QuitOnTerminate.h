@@ -16,4 +16,9 @@ void catchQuitSignals();
 // Whether one of them has arrived since catchQuitSignals; reading it clears it.
 bool takeQuitRequest();
 
+// Sends SIGTERM, SIGINT and SIGHUP to `handler` instead, once each: the next
+// one of a kind takes its default action. For programs of ours with a quit
+// of their own (the command-line tool).
+void catchQuitSignalsWith(void (*handler)(int));
+
 } // namespace velmora::host

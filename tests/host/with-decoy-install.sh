@@ -45,7 +45,8 @@ if "$torture" "$artefacts/LV2/VELMORA.lv2" --restores 1 >"$home/step.log" 2>&1; 
   echo "FAIL: with an installed copy in sight, loading the built LV2 passed; was the copy tested instead?"
   failed=1
 elif grep -q "rather than the plug-in in\|no plug-in found in" "$home/step.log"; then
-  echo "ok: with an installed copy in sight, the loader refuses: $(head -n1 "$home/step.log")"
+  echo "ok: with an installed copy in sight, the loader refuses:" \
+       "$(grep -m1 "rather than the plug-in in\|no plug-in found in" "$home/step.log")"
 else
   echo "FAIL: loading beside an installed copy failed for another reason:"; cat "$home/step.log"; failed=1
 fi

@@ -34,7 +34,7 @@ std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraPr
         { "presetFolders", folders },
         { "presetIndex", presetIndex },
         { "systemDpr", primaryDisplay != nullptr ? primaryDisplay->scale : 1.0 },
-        { "pluginVersion", "1.0.0" },
+        { "pluginVersion", JucePlugin_VersionString },
         { "buildChannel", "stable" },
         { "advancedOpen", processor.advancedOpen },
         { "autoGainEnabled", processor.autoGainEnabled },

@@ -6,6 +6,7 @@
 //   velmora_editor_session bridge [--screenshot FILE] [--expect-title TEXT]
 //   velmora_editor_session reopen [--cycles N]
 //   velmora_editor_session no-web-engine [--screenshot FILE]
+//   velmora_editor_session controls                    (real keys and right-clicks on the page)
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
 
@@ -44,7 +45,40 @@ public:
         setVisible(true);
     }
 
+    // What the host's own window is handed: the keys the page passes on.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        keysReceived.add(key.getTextDescription());
+        return true;
+    }
+
     VelmoraEditor* const velmoraEditor;
+    juce::StringArray keysReceived;
+};
+
+// A host that offers its own menu for every parameter (automation, MIDI
+// learn), and records where it was asked to show one.
+struct MenuOfferingHost final : juce::AudioProcessorEditorHostContext
+{
+    struct Menu final : juce::HostProvidedContextMenu
+    {
+        Menu(const MenuOfferingHost& h, const juce::AudioProcessorParameter* p) : host(h), parameter(p) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override { return {}; }
+        void showNativeMenu(juce::Point<int> at) const override
+        {
+            host.shown.push_back({ parameter != nullptr ? parameter->getName(64) : juce::String(), at });
+        }
+        const MenuOfferingHost& host;
+        const juce::AudioProcessorParameter* parameter;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter(const juce::AudioProcessorParameter* p) const override
+    {
+        return std::make_unique<Menu>(*this, p);
+    }
+
+    mutable std::vector<std::pair<juce::String, juce::Point<int>>> shown;
 };
 
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
@@ -99,6 +133,8 @@ public:
             reopen(argumentAfter(args, "--cycles", "50").getIntValue());
         else if (mode == "no-web-engine")
             noWebEngine();
+        else if (mode == "controls")
+            controls();
         else if (mode == "hold")
             hold(argumentAfter(args, "--seconds", "10").getIntValue());
         else if (mode == "screen")
@@ -113,6 +149,7 @@ public:
 private:
     // The open editor, or null between openings.
     VelmoraEditor* editor() { return window != nullptr ? window->velmoraEditor : nullptr; }
+    MenuOfferingHost menuHost;
     korvane::SafeWebBrowser* browser() { return editor() != nullptr ? editor()->getBrowser() : nullptr; }
 
     // Runs script in the page, when there is one.
@@ -383,6 +420,116 @@ private:
                                                            juce::File::getCurrentWorkingDirectory().getChildFile(shot));
                            });
         }
+    }
+
+    // The page's controls under real input (XTest): keys reach a focused
+    // knob, a key the page has no use for reaches the host's window, and a
+    // right-click opens the host's menu for the parameter, or the page's own.
+    void controls()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("its knobs show",
+                       [this] { return probe.isTrue(browser(), "document.querySelectorAll('.knob').length === 9"); });
+        // As a user does: a click on Drive gives it the page's focus, and the
+        // web view the keyboard.
+        runner.waitFor("the user clicks Drive",
+                       [this]
+                       {
+                           const auto at = knobOnScreen("DRIVE");
+                           return at && clickAt(*at, 1);
+                       });
+        runner.waitFor("Drive has the page's focus, and the web view the keyboard",
+                       [this]
+                       {
+                           return editor() != nullptr && window != nullptr &&
+                                  inputFocusWindow() != nativeWindowOf(*window) &&
+                                  probe.isTrue(browser(), "document.activeElement?.getAttribute('aria-label') === "
+                                                          "'DRIVE'");
+                       });
+        const auto driveIs = [this](float value)
+        { return std::abs(processor.apvts.getRawParameterValue("drive")->load() - value) < 0.0015f; };
+        runner.then("the user presses Up", [] { pressKey(0xff52); });
+        runner.waitFor("Drive goes up a step", [driveIs] { return driveIs(0.21f); });
+        runner.then("then Page Up", [] { pressKey(0xff55); });
+        runner.waitFor("Drive goes up a coarse step", [driveIs] { return driveIs(0.31f); });
+        runner.then("then Shift+Down", [] { pressKey(0xff54, true); });
+        runner.waitFor("Drive goes down a fine step", [driveIs] { return driveIs(0.309f); });
+        runner.then("then a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           return window != nullptr && inputFocusWindow() == nativeWindowOf(*window) &&
+                                  window->keysReceived.joinIntoString(" ").containsIgnoreCase("q");
+                       });
+        runner.then("the page was left alone",
+                    [this, driveIs]
+                    {
+                        if (!driveIs(0.309f))
+                            finish(false, "the key moved Drive");
+                    });
+
+        // Right-click on Dream: with no menu from the host, the page's own.
+        const auto dreamOnScreen = [this] { return knobOnScreen("DREAM"); };
+        runner.waitFor("the user right-clicks Dream",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the page shows its own menu for it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "(document.querySelector('.parameter-menu-title')?."
+                                                          "textContent ?? '').startsWith('DREAM')");
+                       });
+        runner.then("Escape closes it", [] { pressKey(0xff1b); });
+        runner.waitFor("the menu is gone", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+
+        // The same with a host that offers its menus.
+        runner.then("the host offers menus",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(&menuHost);
+                    });
+        runner.waitFor("the user right-clicks Dream again",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the host shows its menu for Dream where the pointer is",
+                       [this, dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && editor() != nullptr && menuHost.shown.size() == 1 &&
+                                  menuHost.shown[0].first == "Dream" &&
+                                  menuHost.shown[0].second.getDistanceFrom(*at - editor()->getScreenPosition()) <= 1;
+                       });
+        runner.waitFor("and the page shows none of its own", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+        runner.then("the host's menu goes with the editor",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(nullptr);
+                    });
+    }
+
+    // Where a knob's centre is on the screen, once the page has said.
+    std::optional<juce::Point<int>> knobOnScreen(const juce::String& label)
+    {
+        const auto centre =
+            probe.answer(browser(),
+                         "(() => { const r = document.querySelector('.rotary-knob[aria-label=\"" + label +
+                             "\"]').getBoundingClientRect(); "
+                             "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()",
+                         [](const juce::var& v) { return v.isArray() && v.size() == 2; });
+        if (!centre || editor() == nullptr)
+            return std::nullopt;
+        return editor()->getScreenPosition() + juce::Point<int>((*centre)[0], (*centre)[1]);
     }
 
     void reopen(int cycles)

@@ -2,6 +2,8 @@
 
 #include "support/X11Probe.h"
 
+#include <dlfcn.h>
+
 namespace
 {
 // Grabs an area of the root window, which holds what is on screen whichever
@@ -140,4 +142,67 @@ unsigned long focusWindowInside(juce::Component& component)
     x->xSetInputFocus(display, inside, RevertToParent, CurrentTime);
     x->xFlush(display);
     return inside;
+}
+
+namespace
+{
+struct XTest
+{
+    using FakeKey = int (*)(::Display*, unsigned int, int, unsigned long);
+    using FakeButton = int (*)(::Display*, unsigned int, int, unsigned long);
+    using FakeMotion = int (*)(::Display*, int, int, int, unsigned long);
+    FakeKey key = nullptr;
+    FakeButton button = nullptr;
+    FakeMotion motion = nullptr;
+
+    static const XTest& get()
+    {
+        static const XTest loaded = []
+        {
+            XTest t;
+            if (auto* lib = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL))
+            {
+                t.key = reinterpret_cast<FakeKey>(dlsym(lib, "XTestFakeKeyEvent"));
+                t.button = reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent"));
+                t.motion = reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent"));
+            }
+            return t;
+        }();
+        return loaded;
+    }
+};
+} // namespace
+
+bool pressKey(unsigned long keysym, bool shift)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto& xtest = XTest::get();
+    if (display == nullptr || xtest.key == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto code = x->xKeysymToKeycode(display, static_cast<::KeySym>(keysym));
+    const auto shiftCode = x->xKeysymToKeycode(display, 0xffe1); // Shift_L
+    if (code == 0)
+        return false;
+    if (shift)
+        xtest.key(display, shiftCode, True, CurrentTime);
+    xtest.key(display, code, True, CurrentTime);
+    xtest.key(display, code, False, CurrentTime);
+    if (shift)
+        xtest.key(display, shiftCode, False, CurrentTime);
+    x->xFlush(display);
+    return true;
+}
+
+bool clickAt(juce::Point<int> onScreen, unsigned int button)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto& xtest = XTest::get();
+    if (display == nullptr || xtest.motion == nullptr || xtest.button == nullptr)
+        return false;
+    xtest.motion(display, -1, onScreen.x, onScreen.y, CurrentTime);
+    xtest.button(display, button, True, CurrentTime);
+    xtest.button(display, button, False, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush(display);
+    return true;
 }

@@ -29,3 +29,9 @@ unsigned long nativeWindowOf(juce::Component& component);
 // Gives the keyboard to a window inside the component's top-level window
 // (the web view's, when there is one); returns it, or 0 when there is none.
 unsigned long focusWindowInside(juce::Component& component);
+
+// Real input, as the X server would get it from a keyboard or a mouse
+// (the XTest extension, loaded when first used): it goes to whichever window
+// has the keyboard, or is under the pointer. False when it cannot be made.
+bool pressKey(unsigned long keysym, bool shift = false);
+bool clickAt(juce::Point<int> onScreen, unsigned int button);

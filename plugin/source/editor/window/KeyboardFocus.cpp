@@ -71,10 +71,80 @@ bool isWithin(::Display* display, ::Window window, ::Window ancestor)
     }
     return client != None ? client : outermost;
 }
+
+// The key as a press and a release sent to the host's window, which its
+// toolkit handles as it handles a key typed there.
+void sendKey(::Display* display, ::Window target, ::Window root, const HostKey& key)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto keysym = keysymFor(key.key);
+    const auto keycode = keysym != 0 ? x->xKeysymToKeycode(display, static_cast<::KeySym>(keysym)) : 0;
+    if (keycode == 0)
+        return;
+
+    ::XEvent event {};
+    auto& k = event.xkey;
+    k.display = display;
+    k.window = target;
+    k.root = root;
+    k.subwindow = None;
+    k.time = CurrentTime;
+    k.same_screen = True;
+    k.keycode = keycode;
+    k.state = (key.shift ? ShiftMask : 0u) | (key.ctrl ? ControlMask : 0u) | (key.alt ? Mod1Mask : 0u) |
+              (key.meta ? Mod4Mask : 0u);
+    // Xlib's KeyPress, which JUCE's headers leave undefined for juce::KeyPress.
+    constexpr int kKeyPressEvent = 2;
+    k.type = kKeyPressEvent;
+    x->xSendEvent(display, target, True, KeyPressMask, &event);
+    k.type = KeyRelease;
+    x->xSendEvent(display, target, True, KeyReleaseMask, &event);
+}
 #endif
 } // namespace
 
-void releaseKeyboardFocusToHost(juce::Component& component)
+std::optional<HostKey> hostKeyFrom(const juce::var& payload)
+{
+    const auto& key = payload["key"];
+    if (!key.isObject() || !key["key"].isString() || key["key"].toString().isEmpty())
+        return std::nullopt;
+    const auto flag = [&](const char* name) { return key[name].isBool() && static_cast<bool>(key[name]); };
+    return HostKey { key["key"].toString(), flag("shift"), flag("ctrl"), flag("alt"), flag("meta") };
+}
+
+unsigned long keysymFor(const juce::String& key)
+{
+    struct Named
+    {
+        const char* name;
+        unsigned long keysym;
+    };
+    // The names of the page's key events, and X11's keysyms (keysymdef.h).
+    static constexpr Named kNamed[] = {
+        { "Enter", 0xff0d },      { "Tab", 0xff09 },       { "Backspace", 0xff08 }, { "Escape", 0xff1b },
+        { "Delete", 0xffff },     { "Insert", 0xff63 },    { "Home", 0xff50 },      { "End", 0xff57 },
+        { "PageUp", 0xff55 },     { "PageDown", 0xff56 },  { "ArrowLeft", 0xff51 }, { "ArrowUp", 0xff52 },
+        { "ArrowRight", 0xff53 }, { "ArrowDown", 0xff54 },
+    };
+    for (const auto& named : kNamed)
+        if (key == named.name)
+            return named.keysym;
+    if (key.length() >= 2 && key.length() <= 3 && key[0] == 'F' && key.substring(1).containsOnly("0123456789"))
+    {
+        const int n = key.substring(1).getIntValue();
+        return n >= 1 && n <= 24 ? 0xffbeUL + static_cast<unsigned long>(n - 1) : 0;
+    }
+    if (key.length() != 1)
+        return 0;
+    // One character: Latin-1 keysyms are the character itself, the rest
+    // Unicode keysyms.
+    const auto c = static_cast<unsigned long>(key[0]);
+    if (c < 0x20 || c == 0x7f)
+        return 0;
+    return c < 0x100 ? c : 0x01000000UL | c;
+}
+
+void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr || peer->getNativeHandle() == nullptr)
@@ -98,16 +168,26 @@ void releaseKeyboardFocusToHost(juce::Component& component)
         return;
 
     const auto target = topLevelClientOf(display, window);
-    if (target == focused)
-        return;
 
     // Focusing a window that is not mapped is an X error.
     ::XWindowAttributes attributes {};
     if (x->xGetWindowAttributes(display, target, &attributes) == 0 || attributes.map_state != IsViewable)
         return;
 
-    x->xSetInputFocus(display, target, RevertToParent, CurrentTime);
+    // The web view's embedding component may hold the framework's focus (a
+    // click into the page gives it that); it would pull the keyboard straight
+    // back into the page when the window around it regains focus.
+    if (auto* holder = juce::Component::getCurrentlyFocusedComponent();
+        holder != nullptr && component.isParentOf(holder))
+        holder->giveAwayKeyboardFocus();
+
+    if (target != focused)
+        x->xSetInputFocus(display, target, RevertToParent, CurrentTime);
+    if (key != nullptr)
+        sendKey(display, target, attributes.root, *key);
     x->xFlush(display);
+#else
+    juce::ignoreUnused(key);
 #endif
 }
 

@@ -116,4 +116,23 @@ TEST(HostKeys, MapThePagesNamesToX11Keysyms)
         EXPECT_EQ(korvane::keysymFor(juce::String::fromUTF8(c.key)), c.keysym) << c.key;
 }
 
+TEST(HostKeys, BecomeTheFrameworksKeyPressesForTheEditorsOwnWindow)
+{
+    const auto press = [](const char* name, bool shift = false, bool ctrl = false)
+    {
+        korvane::HostKey key;
+        key.key = juce::String::fromUTF8(name);
+        key.shift = shift;
+        key.ctrl = ctrl;
+        return korvane::keyPressFor(key);
+    };
+    EXPECT_EQ(press("q"), juce::KeyPress('q', juce::ModifierKeys(), 'q'));
+    EXPECT_EQ(press("s", false, true), juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 's'));
+    EXPECT_EQ(press(" "), juce::KeyPress(juce::KeyPress::spaceKey));
+    EXPECT_EQ(press("ArrowLeft", true), juce::KeyPress(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ(press("F12"), juce::KeyPress(juce::KeyPress::F12Key));
+    for (const char* none : { "F25", "Unidentified", "Fn", "\t" })
+        EXPECT_FALSE(press(none).has_value()) << none;
+}
+
 } // namespace

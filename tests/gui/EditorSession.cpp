@@ -6,7 +6,7 @@
 //   velmora_editor_session bridge [--screenshot FILE] [--expect-title TEXT]
 //   velmora_editor_session reopen [--cycles N]
 //   velmora_editor_session no-web-engine [--screenshot FILE]
-//   velmora_editor_session controls                    (real keys and right-clicks on the page)
+//   velmora_editor_session controls [--screenshot FILE] (real keys and right-clicks on the page)
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
 
@@ -148,7 +148,12 @@ public:
 
 private:
     // The open editor, or null between openings.
-    VelmoraEditor* editor() { return window != nullptr ? window->velmoraEditor : nullptr; }
+    VelmoraEditor* editor()
+    {
+        if (hostedEditor != nullptr)
+            return hostedEditor.get();
+        return window != nullptr ? window->velmoraEditor : nullptr;
+    }
     MenuOfferingHost menuHost;
     korvane::SafeWebBrowser* browser() { return editor() != nullptr ? editor()->getBrowser() : nullptr; }
 
@@ -433,17 +438,20 @@ private:
                        [this] { return probe.isTrue(browser(), "document.querySelectorAll('.knob').length === 9"); });
         // As a user does: a click on Drive gives it the page's focus, and the
         // web view the keyboard.
-        runner.waitFor("the user clicks Drive",
+        runner.waitFor("the window has the keyboard, as one the user works in does",
                        [this]
                        {
-                           const auto at = knobOnScreen("DRIVE");
-                           return at && clickAt(*at, 1);
+                           if (window == nullptr)
+                               return false;
+                           focusWindow(*window);
+                           return inputFocusWindow() == nativeWindowOf(*window);
                        });
-        runner.waitFor("Drive has the page's focus, and the web view the keyboard",
+        runner.waitFor("the user clicks Drive: it has the page's focus, and the web view the keyboard",
                        [this]
                        {
-                           return editor() != nullptr && window != nullptr &&
-                                  inputFocusWindow() != nativeWindowOf(*window) &&
+                           if (!clickedUntilKeyboardIsInPage("DRIVE"))
+                               return false;
+                           return editor() != nullptr && keyboardIsInEmbeddedClient(*editor()) &&
                                   probe.isTrue(browser(), "document.activeElement?.getAttribute('aria-label') === "
                                                           "'DRIVE'");
                        });
@@ -516,6 +524,118 @@ private:
                         if (auto* e = editor())
                             e->setHostContext(nullptr);
                     });
+
+        // In a host's own window, another program's: the key reaches it as a
+        // key typed there would.
+        runner.then("a host opens the editor in its own window",
+                    [this]
+                    {
+                        window.reset();
+                        hostWindow = std::make_unique<ForeignWindow>(juce::Rectangle<int>(80, 80, 1000, 494));
+                        hostedEditor.reset(dynamic_cast<VelmoraEditor*>(processor.createEditorIfNeeded()));
+                        hostedEditor->addToDesktop(0, hostWindow->nativeHandle());
+                        hostedEditor->setVisible(true);
+                    });
+        runner.waitFor("the page loads there",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), pageReady() + " && document.querySelectorAll('.knob')"
+                                                                        ".length === 9");
+                       });
+        runner.waitFor("the host's window has the keyboard",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           focusNativeWindow(hostWindow->window());
+                           return inputFocusWindow() == hostWindow->window();
+                       });
+        runner.waitFor("the user clicks Drive there: it has the focus, and the web view the keyboard",
+                       [this]
+                       {
+                           if (!clickedUntilKeyboardIsInPage("DRIVE"))
+                               return false;
+                           return editor() != nullptr && keyboardIsInEmbeddedClient(*editor()) &&
+                                  probe.isTrue(browser(), "document.activeElement?.getAttribute('aria-label') === "
+                                                          "'DRIVE'");
+                       });
+        runner.then("the user presses a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           hostKeys.addArray(hostWindow->takeKeyPresses());
+                           return inputFocusWindow() == hostWindow->window() && hostKeys.contains('q');
+                       });
+        runner.then("the host closes the editor",
+                    [this]
+                    {
+                        hostedEditor.reset();
+                        hostWindow.reset();
+                    });
+
+        // The smallest window with the advanced panel open, for a look at
+        // the readouts and the panel's controls in this web engine.
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isEmpty())
+            return;
+        runner.then("the editor opens again in a window of its own", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the user opens the advanced panel",
+                       [this]
+                       {
+                           return probe.isTrue(browser(),
+                                               "(() => { const b = document.querySelector("
+                                               "'.advanced-button'); if (b) b.click(); return b !== null; })()");
+                       });
+        runner.waitFor("the window follows", [this] { return editor() != nullptr && editor()->getHeight() == 794; });
+        runner.then("and makes the window as small as it goes",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setSize(650, 516);
+                    });
+        runner.waitFor("the page shows at that size",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "window.innerWidth === 650 && "
+                                                          "document.querySelectorAll('.knob').length === 19 && "
+                                                          "Math.abs(document.querySelector('.stage-content')"
+                                                          ".getBoundingClientRect().width - 650) < 1");
+                       });
+        runner.then("the page paints two frames at that size",
+                    [this]
+                    {
+                        inPage("window.__painted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                               "window.__painted = true)); true;");
+                    });
+        runner.waitFor("they are painted", [this] { return probe.isTrue(browser(), "window.__painted === true"); });
+        // The web view's process puts them on the screen a little later.
+        runner.waitFor("the screen shows the small page, and the screenshot is written",
+                       [this, shot, since = juce::uint32(0)]() mutable
+                       {
+                           const auto now = juce::Time::getMillisecondCounter();
+                           if (since == 0)
+                               since = now;
+                           return now - since > 500 && editor() != nullptr &&
+                                  saveWindowScreenshot(*editor(),
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                       });
+    }
+
+    // Clicks the knob, again each second, as a user would whose click did not
+    // take (a window manager may still be giving the window the keyboard),
+    // until the web view has the keyboard.
+    bool clickedUntilKeyboardIsInPage(const juce::String& label)
+    {
+        if (editor() != nullptr && keyboardIsInEmbeddedClient(*editor()))
+            return true;
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastClickMs >= 1000)
+            if (const auto at = knobOnScreen(label); at && clickAt(*at, 1))
+                lastClickMs = now;
+        return false;
     }
 
     // Where a knob's centre is on the screen, once the page has said.
@@ -529,7 +649,11 @@ private:
                          [](const juce::var& v) { return v.isArray() && v.size() == 2; });
         if (!centre || editor() == nullptr)
             return std::nullopt;
-        return editor()->getScreenPosition() + juce::Point<int>((*centre)[0], (*centre)[1]);
+        const auto origin =
+            hostedEditor != nullptr ? screenPositionOf(nativeWindowOf(*hostedEditor)) : editor()->getScreenPosition();
+        if (!origin)
+            return std::nullopt;
+        return *origin + juce::Point<int>((*centre)[0], (*centre)[1]);
     }
 
     void reopen(int cycles)
@@ -668,6 +792,8 @@ private:
             std::cout << "PASSED" << std::endl;
         otherWindow.reset();
         window.reset();
+        hostedEditor.reset();
+        hostWindow.reset();
         finishGuiTest(passed);
     }
 
@@ -677,6 +803,11 @@ private:
     VelmoraProcessor processor;
     AudioPump pump { processor, 48000.0, 512 };
     std::unique_ptr<EditorWindow> window;
+    // A host's own window (another X client) and the editor it holds.
+    std::unique_ptr<ForeignWindow> hostWindow;
+    std::unique_ptr<VelmoraEditor> hostedEditor;
+    juce::Array<unsigned long> hostKeys;
+    juce::uint32 lastClickMs = 0;
     StepRunner runner;
     JsProbe probe;
     std::unique_ptr<juce::DocumentWindow> otherWindow;

@@ -90,8 +90,13 @@ unsigned long inputFocusWindow()
 
 void focusWindow(juce::Component& component)
 {
+    focusNativeWindow(nativeWindowOf(component));
+}
+
+void focusNativeWindow(unsigned long handle)
+{
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = static_cast<::Window>(nativeWindowOf(component));
+    const auto window = static_cast<::Window>(handle);
     if (display == nullptr || window == 0)
         return;
     auto* x = juce::X11Symbols::getInstance();
@@ -105,6 +110,37 @@ unsigned long nativeWindowOf(juce::Component& component)
     return peer != nullptr
                ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
                : 0;
+}
+
+bool keyboardIsInEmbeddedClient(juce::Component& component)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+    const auto own = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    const auto focus = static_cast<::Window>(inputFocusWindow());
+    // Every client's windows share the bits above the server's id mask.
+    constexpr ::Window kClientBits = ~static_cast<::Window>(0x1fffff);
+    if (focus == None || (focus & kClientBits) == (own & kClientBits))
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    for (auto current = focus; current != None;)
+    {
+        if (current == own)
+            return true;
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree(display, current, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x->xFree(children);
+        if (current == root)
+            return false;
+        current = parent;
+    }
+    return false;
 }
 
 unsigned long focusWindowInside(juce::Component& component)
@@ -205,4 +241,65 @@ bool clickAt(juce::Point<int> onScreen, unsigned int button)
     xtest.button(display, button, False, CurrentTime);
     juce::X11Symbols::getInstance()->xFlush(display);
     return true;
+}
+
+ForeignWindow::ForeignWindow(juce::Rectangle<int> bounds)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = x->xOpenDisplay(nullptr);
+    if (d == nullptr)
+        return;
+    display = d;
+    ::XSetWindowAttributes attributes {};
+    attributes.event_mask = KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    attributes.background_pixel = 0;
+    handle =
+        x->xCreateWindow(d, x->xDefaultRootWindow(d), bounds.getX(), bounds.getY(),
+                         static_cast<unsigned int>(bounds.getWidth()), static_cast<unsigned int>(bounds.getHeight()), 0,
+                         CopyFromParent, InputOutput, nullptr, CWEventMask | CWBackPixel, &attributes);
+    x->xMapWindow(d, handle);
+    x->xFlush(d);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = static_cast<::Display*>(display);
+    x->xDestroyWindow(d, handle);
+    x->xCloseDisplay(d);
+}
+
+void* ForeignWindow::nativeHandle() const
+{
+    return reinterpret_cast<void*>(static_cast<juce::pointer_sized_uint>(handle));
+}
+
+juce::Array<unsigned long> ForeignWindow::takeKeyPresses()
+{
+    juce::Array<unsigned long> keys;
+    if (display == nullptr)
+        return keys;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = static_cast<::Display*>(display);
+    ::XEvent event {};
+    while (x->xCheckTypedWindowEvent(d, handle, 2 /* KeyPress */, &event))
+        keys.add(
+            static_cast<unsigned long>(x->xkbKeycodeToKeysym(d, static_cast<::KeyCode>(event.xkey.keycode), 0, 0)));
+    return keys;
+}
+
+std::optional<juce::Point<int>> screenPositionOf(unsigned long window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+    auto* x = juce::X11Symbols::getInstance();
+    int screenX = 0, screenY = 0;
+    ::Window child = None;
+    if (!x->xTranslateCoordinates(display, static_cast<::Window>(window), x->xDefaultRootWindow(display), 0, 0,
+                                  &screenX, &screenY, &child))
+        return std::nullopt;
+    return juce::Point<int>(screenX, screenY);
 }

@@ -144,6 +144,50 @@ unsigned long keysymFor(const juce::String& key)
     return c < 0x100 ? c : 0x01000000UL | c;
 }
 
+std::optional<juce::KeyPress> keyPressFor(const HostKey& key)
+{
+    struct Named
+    {
+        const char* name;
+        int keyCode;
+    };
+    static const Named kNamed[] = {
+        { "Enter", juce::KeyPress::returnKey },
+        { "Tab", juce::KeyPress::tabKey },
+        { "Backspace", juce::KeyPress::backspaceKey },
+        { "Escape", juce::KeyPress::escapeKey },
+        { "Delete", juce::KeyPress::deleteKey },
+        { "Insert", juce::KeyPress::insertKey },
+        { "Home", juce::KeyPress::homeKey },
+        { "End", juce::KeyPress::endKey },
+        { "PageUp", juce::KeyPress::pageUpKey },
+        { "PageDown", juce::KeyPress::pageDownKey },
+        { "ArrowLeft", juce::KeyPress::leftKey },
+        { "ArrowUp", juce::KeyPress::upKey },
+        { "ArrowRight", juce::KeyPress::rightKey },
+        { "ArrowDown", juce::KeyPress::downKey },
+        { " ", juce::KeyPress::spaceKey },
+    };
+    const auto modifiers = juce::ModifierKeys((key.shift ? juce::ModifierKeys::shiftModifier : 0) |
+                                              (key.ctrl ? juce::ModifierKeys::ctrlModifier : 0) |
+                                              (key.alt ? juce::ModifierKeys::altModifier : 0));
+    for (const auto& named : kNamed)
+        if (key.key == named.name)
+            return juce::KeyPress(named.keyCode, modifiers, named.keyCode == juce::KeyPress::spaceKey ? ' ' : 0);
+    if (key.key.length() >= 2 && key.key.length() <= 3 && key.key[0] == 'F' &&
+        key.key.substring(1).containsOnly("0123456789"))
+    {
+        const int n = key.key.substring(1).getIntValue();
+        if (n >= 1 && n <= 24)
+            return juce::KeyPress(juce::KeyPress::F1Key + n - 1, modifiers, 0);
+        return std::nullopt;
+    }
+    if (key.key.length() != 1 || keysymFor(key.key) == 0)
+        return std::nullopt;
+    const auto c = key.key[0];
+    return juce::KeyPress(static_cast<int>(c), modifiers, c);
+}
+
 void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
 {
     auto* peer = component.getPeer();
@@ -184,7 +228,19 @@ void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
     if (target != focused)
         x->xSetInputFocus(display, target, RevertToParent, CurrentTime);
     if (key != nullptr)
-        sendKey(display, target, attributes.root, *key);
+    {
+        // The editor's own window (the Standalone's): straight to the
+        // framework, which would not see a key sent to its own connection
+        // until something else woke its event loop. A host's window gets it
+        // as a key event, which its toolkit reads as any other.
+        if (target == window)
+        {
+            if (const auto press = keyPressFor(*key))
+                peer->handleKeyPress(*press);
+        }
+        else
+            sendKey(display, target, attributes.root, *key);
+    }
     x->xFlush(display);
 #else
     juce::ignoreUnused(key);

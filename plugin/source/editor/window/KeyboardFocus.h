@@ -32,4 +32,8 @@ std::optional<HostKey> hostKeyFrom(const juce::var& payload);
 // The X11 keysym for the page's name of a key; 0 for a name it does not know.
 unsigned long keysymFor(const juce::String& key);
 
+// The same key as the framework's own key press; nothing for one it has no
+// code for.
+std::optional<juce::KeyPress> keyPressFor(const HostKey& key);
+
 } // namespace korvane

@@ -12,6 +12,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
+#include "editor/window/KeyboardFocus.h"
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
 #include "support/JsProbe.h"
@@ -80,6 +81,20 @@ struct MenuOfferingHost final : juce::AudioProcessorEditorHostContext
 
     mutable std::vector<std::pair<juce::String, juce::Point<int>>> shown;
 };
+
+// Whether the keyboard is in a window inside the component's own window that
+// another X client made: the web view's, once it has taken the keyboard.
+bool keyboardIsInEmbeddedClient(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto own = static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    const auto focus = static_cast<unsigned long>(inputFocusWindow());
+    // Every client's windows share the bits above the server's id mask.
+    constexpr unsigned long kClientBits = ~0x1fffffUL;
+    return focus != 0 && (focus & kClientBits) != (own & kClientBits) && korvane::isWindowWithin(focus, own);
+}
 
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
 {
@@ -447,14 +462,7 @@ private:
                            return inputFocusWindow() == nativeWindowOf(*window);
                        });
         runner.waitFor("the user clicks Drive: it has the page's focus, and the web view the keyboard",
-                       [this]
-                       {
-                           if (!clickedUntilKeyboardIsInPage("DRIVE"))
-                               return false;
-                           return editor() != nullptr && keyboardIsInEmbeddedClient(*editor()) &&
-                                  probe.isTrue(browser(), "document.activeElement?.getAttribute('aria-label') === "
-                                                          "'DRIVE'");
-                       });
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
         const auto driveIs = [this](float value)
         { return std::abs(processor.apvts.getRawParameterValue("drive")->load() - value) < 0.0015f; };
         runner.then("the user presses Up", [] { pressKey(0xff52); });
@@ -551,14 +559,7 @@ private:
                            return inputFocusWindow() == hostWindow->window();
                        });
         runner.waitFor("the user clicks Drive there: it has the focus, and the web view the keyboard",
-                       [this]
-                       {
-                           if (!clickedUntilKeyboardIsInPage("DRIVE"))
-                               return false;
-                           return editor() != nullptr && keyboardIsInEmbeddedClient(*editor()) &&
-                                  probe.isTrue(browser(), "document.activeElement?.getAttribute('aria-label') === "
-                                                          "'DRIVE'");
-                       });
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
         runner.then("the user presses a key the page has no use for", [] { pressKey('q'); });
         runner.waitFor("the host's window has the keyboard and the key",
                        [this]
@@ -626,11 +627,12 @@ private:
 
     // Clicks the knob, again each second, as a user would whose click did not
     // take (a window manager may still be giving the window the keyboard),
-    // until the web view has the keyboard.
-    bool clickedUntilKeyboardIsInPage(const juce::String& label)
+    // until the web view has the keyboard and the knob the page's focus.
+    bool clickedUntilItHasTheKeyboard(const juce::String& label)
     {
         if (editor() != nullptr && keyboardIsInEmbeddedClient(*editor()))
-            return true;
+            return probe.isTrue(browser(),
+                                "document.activeElement?.getAttribute('aria-label') === " + label.quoted('\''));
         const auto now = juce::Time::getMillisecondCounter();
         if (now - lastClickMs >= 1000)
             if (const auto at = knobOnScreen(label); at && clickAt(*at, 1))

@@ -112,37 +112,6 @@ unsigned long nativeWindowOf(juce::Component& component)
                : 0;
 }
 
-bool keyboardIsInEmbeddedClient(juce::Component& component)
-{
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    auto* peer = component.getPeer();
-    if (display == nullptr || peer == nullptr)
-        return false;
-    const auto own = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
-    const auto focus = static_cast<::Window>(inputFocusWindow());
-    // Every client's windows share the bits above the server's id mask.
-    constexpr ::Window kClientBits = ~static_cast<::Window>(0x1fffff);
-    if (focus == None || (focus & kClientBits) == (own & kClientBits))
-        return false;
-    auto* x = juce::X11Symbols::getInstance();
-    for (auto current = focus; current != None;)
-    {
-        if (current == own)
-            return true;
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (x->xQueryTree(display, current, &root, &parent, &children, &count) == 0)
-            return false;
-        if (children != nullptr)
-            x->xFree(children);
-        if (current == root)
-            return false;
-        current = parent;
-    }
-    return false;
-}
-
 unsigned long focusWindowInside(juce::Component& component)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();

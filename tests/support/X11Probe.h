@@ -27,10 +27,6 @@ void focusNativeWindow(unsigned long window);
 // The X window of a component's top-level window, or 0.
 unsigned long nativeWindowOf(juce::Component& component);
 
-// Whether the keyboard is in a window inside the component's own window that
-// another X client made: the web view's, once it has taken the keyboard.
-bool keyboardIsInEmbeddedClient(juce::Component& component);
-
 // Gives the keyboard to a window inside the component's top-level window
 // (the web view's, when there is one); returns it, or 0 when there is none.
 unsigned long focusWindowInside(juce::Component& component);

@@ -103,6 +103,18 @@ void sendKey(::Display* display, ::Window target, ::Window root, const HostKey& 
 #endif
 } // namespace
 
+bool isWindowWithin(unsigned long window, unsigned long ancestor)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    return display != nullptr && isWithin(display, static_cast<::Window>(window), static_cast<::Window>(ancestor));
+#else
+    juce::ignoreUnused(window, ancestor);
+    return false;
+#endif
+}
+
 std::optional<HostKey> hostKeyFrom(const juce::var& payload)
 {
     const auto& key = payload["key"];

@@ -29,6 +29,10 @@ void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key =
 // key name.
 std::optional<HostKey> hostKeyFrom(const juce::var& payload);
 
+// Whether X11 window `window` is `ancestor` or lies inside it, on the
+// framework's display; false without one.
+bool isWindowWithin(unsigned long window, unsigned long ancestor);
+
 // The X11 keysym for the page's name of a key; 0 for a name it does not know.
 unsigned long keysymFor(const juce::String& key);
 

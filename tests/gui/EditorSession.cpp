@@ -6,11 +6,13 @@
 //   velmora_editor_session bridge [--screenshot FILE] [--expect-title TEXT]
 //   velmora_editor_session reopen [--cycles N]
 //   velmora_editor_session no-web-engine [--screenshot FILE]
+//   velmora_editor_session controls [--screenshot FILE] (real keys and right-clicks on the page)
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
+#include "editor/window/KeyboardFocus.h"
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
 #include "support/JsProbe.h"
@@ -44,8 +46,55 @@ public:
         setVisible(true);
     }
 
+    // What the host's own window is handed: the keys the page passes on.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        keysReceived.add(key.getTextDescription());
+        return true;
+    }
+
     VelmoraEditor* const velmoraEditor;
+    juce::StringArray keysReceived;
 };
+
+// A host that offers its own menu for every parameter (automation, MIDI
+// learn), and records where it was asked to show one.
+struct MenuOfferingHost final : juce::AudioProcessorEditorHostContext
+{
+    struct Menu final : juce::HostProvidedContextMenu
+    {
+        Menu(const MenuOfferingHost& h, const juce::AudioProcessorParameter* p) : host(h), parameter(p) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override { return {}; }
+        void showNativeMenu(juce::Point<int> at) const override
+        {
+            host.shown.push_back({ parameter != nullptr ? parameter->getName(64) : juce::String(), at });
+        }
+        const MenuOfferingHost& host;
+        const juce::AudioProcessorParameter* parameter;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter(const juce::AudioProcessorParameter* p) const override
+    {
+        return std::make_unique<Menu>(*this, p);
+    }
+
+    mutable std::vector<std::pair<juce::String, juce::Point<int>>> shown;
+};
+
+// Whether the keyboard is in a window inside the component's own window that
+// another X client made: the web view's, once it has taken the keyboard.
+bool keyboardIsInEmbeddedClient(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto own = static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    const auto focus = static_cast<unsigned long>(inputFocusWindow());
+    // Every client's windows share the bits above the server's id mask.
+    constexpr unsigned long kClientBits = ~0x1fffffUL;
+    return focus != 0 && (focus & kClientBits) != (own & kClientBits) && korvane::isWindowWithin(focus, own);
+}
 
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
 {
@@ -99,6 +148,8 @@ public:
             reopen(argumentAfter(args, "--cycles", "50").getIntValue());
         else if (mode == "no-web-engine")
             noWebEngine();
+        else if (mode == "controls")
+            controls();
         else if (mode == "hold")
             hold(argumentAfter(args, "--seconds", "10").getIntValue());
         else if (mode == "screen")
@@ -112,7 +163,13 @@ public:
 
 private:
     // The open editor, or null between openings.
-    VelmoraEditor* editor() { return window != nullptr ? window->velmoraEditor : nullptr; }
+    VelmoraEditor* editor()
+    {
+        if (hostedEditor != nullptr)
+            return hostedEditor.get();
+        return window != nullptr ? window->velmoraEditor : nullptr;
+    }
+    MenuOfferingHost menuHost;
     korvane::SafeWebBrowser* browser() { return editor() != nullptr ? editor()->getBrowser() : nullptr; }
 
     // Runs script in the page, when there is one.
@@ -385,6 +442,222 @@ private:
         }
     }
 
+    // The page's controls under real input (XTest): keys reach a focused
+    // knob, a key the page has no use for reaches the host's window, and a
+    // right-click opens the host's menu for the parameter, or the page's own.
+    void controls()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("its knobs show",
+                       [this] { return probe.isTrue(browser(), "document.querySelectorAll('.knob').length === 9"); });
+        // As a user does: a click on Drive gives it the page's focus, and the
+        // web view the keyboard.
+        runner.waitFor("the window has the keyboard, as one the user works in does",
+                       [this]
+                       {
+                           if (window == nullptr)
+                               return false;
+                           focusWindow(*window);
+                           return inputFocusWindow() == nativeWindowOf(*window);
+                       });
+        runner.waitFor("the user clicks Drive: it has the page's focus, and the web view the keyboard",
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
+        const auto driveIs = [this](float value)
+        { return std::abs(processor.apvts.getRawParameterValue("drive")->load() - value) < 0.0015f; };
+        runner.then("the user presses Up", [] { pressKey(0xff52); });
+        runner.waitFor("Drive goes up a step", [driveIs] { return driveIs(0.21f); });
+        runner.then("then Page Up", [] { pressKey(0xff55); });
+        runner.waitFor("Drive goes up a coarse step", [driveIs] { return driveIs(0.31f); });
+        runner.then("then Shift+Down", [] { pressKey(0xff54, true); });
+        runner.waitFor("Drive goes down a fine step", [driveIs] { return driveIs(0.309f); });
+        runner.then("then a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           return window != nullptr && inputFocusWindow() == nativeWindowOf(*window) &&
+                                  window->keysReceived.joinIntoString(" ").containsIgnoreCase("q");
+                       });
+        runner.then("the page was left alone",
+                    [this, driveIs]
+                    {
+                        if (!driveIs(0.309f))
+                            finish(false, "the key moved Drive");
+                    });
+
+        // Right-click on Dream: with no menu from the host, the page's own.
+        const auto dreamOnScreen = [this] { return knobOnScreen("DREAM"); };
+        runner.waitFor("the user right-clicks Dream",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the page shows its own menu for it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "(document.querySelector('.parameter-menu-title')?."
+                                                          "textContent ?? '').startsWith('DREAM')");
+                       });
+        runner.then("Escape closes it", [] { pressKey(0xff1b); });
+        runner.waitFor("the menu is gone", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+
+        // The same with a host that offers its menus.
+        runner.then("the host offers menus",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(&menuHost);
+                    });
+        runner.waitFor("the user right-clicks Dream again",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the host shows its menu for Dream where the pointer is",
+                       [this, dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && editor() != nullptr && menuHost.shown.size() == 1 &&
+                                  menuHost.shown[0].first == "Dream" &&
+                                  menuHost.shown[0].second.getDistanceFrom(*at - editor()->getScreenPosition()) <= 1;
+                       });
+        runner.waitFor("and the page shows none of its own", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+        runner.then("the host's menu goes with the editor",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(nullptr);
+                    });
+
+        // In a host's own window, another program's: the key reaches it as a
+        // key typed there would.
+        runner.then("a host opens the editor in its own window",
+                    [this]
+                    {
+                        window.reset();
+                        hostWindow = std::make_unique<ForeignWindow>(juce::Rectangle<int>(80, 80, 1000, 494));
+                        hostedEditor.reset(dynamic_cast<VelmoraEditor*>(processor.createEditorIfNeeded()));
+                        hostedEditor->addToDesktop(0, hostWindow->nativeHandle());
+                        hostedEditor->setVisible(true);
+                    });
+        runner.waitFor("the page loads there",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), pageReady() + " && document.querySelectorAll('.knob')"
+                                                                        ".length === 9");
+                       });
+        runner.waitFor("the host's window has the keyboard",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           focusNativeWindow(hostWindow->window());
+                           return inputFocusWindow() == hostWindow->window();
+                       });
+        runner.waitFor("the user clicks Drive there: it has the focus, and the web view the keyboard",
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
+        runner.then("the user presses a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           hostKeys.addArray(hostWindow->takeKeyPresses());
+                           return inputFocusWindow() == hostWindow->window() && hostKeys.contains('q');
+                       });
+        runner.then("the host closes the editor",
+                    [this]
+                    {
+                        hostedEditor.reset();
+                        hostWindow.reset();
+                    });
+
+        // The smallest window with the advanced panel open, for a look at
+        // the readouts and the panel's controls in this web engine.
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isEmpty())
+            return;
+        runner.then("the editor opens again in a window of its own", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the user opens the advanced panel",
+                       [this]
+                       {
+                           return probe.isTrue(browser(),
+                                               "(() => { const b = document.querySelector("
+                                               "'.advanced-button'); if (b) b.click(); return b !== null; })()");
+                       });
+        runner.waitFor("the window follows", [this] { return editor() != nullptr && editor()->getHeight() == 794; });
+        runner.then("and makes the window as small as it goes",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setSize(650, 516);
+                    });
+        runner.waitFor("the page shows at that size",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "window.innerWidth === 650 && "
+                                                          "document.querySelectorAll('.knob').length === 19 && "
+                                                          "Math.abs(document.querySelector('.stage-content')"
+                                                          ".getBoundingClientRect().width - 650) < 1");
+                       });
+        runner.then("the page paints two frames at that size",
+                    [this]
+                    {
+                        inPage("window.__painted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                               "window.__painted = true)); true;");
+                    });
+        runner.waitFor("they are painted", [this] { return probe.isTrue(browser(), "window.__painted === true"); });
+        // The web view's process puts them on the screen a little later.
+        runner.waitFor("the screen shows the small page, and the screenshot is written",
+                       [this, shot, since = juce::uint32(0)]() mutable
+                       {
+                           const auto now = juce::Time::getMillisecondCounter();
+                           if (since == 0)
+                               since = now;
+                           return now - since > 500 && editor() != nullptr &&
+                                  saveWindowScreenshot(*editor(),
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                       });
+    }
+
+    // Clicks the knob, again each second, as a user would whose click did not
+    // take (a window manager may still be giving the window the keyboard),
+    // until the web view has the keyboard and the knob the page's focus.
+    bool clickedUntilItHasTheKeyboard(const juce::String& label)
+    {
+        if (editor() != nullptr && keyboardIsInEmbeddedClient(*editor()))
+            return probe.isTrue(browser(),
+                                "document.activeElement?.getAttribute('aria-label') === " + label.quoted('\''));
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastClickMs >= 1000)
+            if (const auto at = knobOnScreen(label); at && clickAt(*at, 1))
+                lastClickMs = now;
+        return false;
+    }
+
+    // Where a knob's centre is on the screen, once the page has said.
+    std::optional<juce::Point<int>> knobOnScreen(const juce::String& label)
+    {
+        const auto centre =
+            probe.answer(browser(),
+                         "(() => { const r = document.querySelector('.rotary-knob[aria-label=\"" + label +
+                             "\"]').getBoundingClientRect(); "
+                             "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()",
+                         [](const juce::var& v) { return v.isArray() && v.size() == 2; });
+        if (!centre || editor() == nullptr)
+            return std::nullopt;
+        const auto origin =
+            hostedEditor != nullptr ? screenPositionOf(nativeWindowOf(*hostedEditor)) : editor()->getScreenPosition();
+        if (!origin)
+            return std::nullopt;
+        return *origin + juce::Point<int>((*centre)[0], (*centre)[1]);
+    }
+
     void reopen(int cycles)
     {
         for (int cycle = 1; cycle <= cycles; ++cycle)
@@ -521,6 +794,8 @@ private:
             std::cout << "PASSED" << std::endl;
         otherWindow.reset();
         window.reset();
+        hostedEditor.reset();
+        hostWindow.reset();
         finishGuiTest(passed);
     }
 
@@ -530,6 +805,11 @@ private:
     VelmoraProcessor processor;
     AudioPump pump { processor, 48000.0, 512 };
     std::unique_ptr<EditorWindow> window;
+    // A host's own window (another X client) and the editor it holds.
+    std::unique_ptr<ForeignWindow> hostWindow;
+    std::unique_ptr<VelmoraEditor> hostedEditor;
+    juce::Array<unsigned long> hostKeys;
+    juce::uint32 lastClickMs = 0;
     StepRunner runner;
     JsProbe probe;
     std::unique_ptr<juce::DocumentWindow> otherWindow;

@@ -79,10 +79,18 @@ export interface OpenedPage {
 export async function openPage(
   browser: Browser,
   url: string,
-  options: { width?: number; standIn?: EditorStandIn | null; query?: string; before?: () => void } = {},
+  options: {
+    width?: number;
+    // 794 for a window sized for the advanced panel
+    designHeight?: number;
+    standIn?: EditorStandIn | null;
+    query?: string;
+    before?: () => void;
+  } = {},
 ): Promise<OpenedPage> {
   const width = options.width ?? 1000;
-  const context = await browser.newContext({ viewport: { width, height: Math.round((width * 494) / 1000) } });
+  const height = Math.round((width * (options.designHeight ?? 494)) / 1000);
+  const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("console", (m: ConsoleMessage) => {

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "editor/bridge/InitialisationData.h"
 #include "editor/bridge/PageRequests.h"
+#include "editor/bridge/ParameterMenu.h"
 #include "editor/bridge/ParameterReport.h"
 #include "editor/resources/WebUIResources.h"
 #include "editor/window/ArmClick.h"
@@ -30,7 +31,7 @@ const juce::Displays::Display* primaryDisplay()
 }
 } // namespace
 
-const std::array<VelmoraEditor::PageRequest, 11> VelmoraEditor::kPageRequests { {
+const std::array<VelmoraEditor::PageRequest, 12> VelmoraEditor::kPageRequests { {
     { "logDpr", &VelmoraEditor::logDpr },
     { "setHiss", &VelmoraEditor::setHiss },
     { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
@@ -42,6 +43,7 @@ const std::array<VelmoraEditor::PageRequest, 11> VelmoraEditor::kPageRequests { 
     { "openExternalUrl", &VelmoraEditor::openExternalUrl },
     { "releaseKeyboardToHost", &VelmoraEditor::releaseKeyboardToHost },
     { "proToolsArmClick", &VelmoraEditor::proToolsArmClick },
+    { "showParameterMenu", &VelmoraEditor::showParameterMenu },
 } };
 
 VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
@@ -93,8 +95,26 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     cornerResizer = std::make_unique<juce::ResizableCornerComponent>(this, aspectConstrainer.get());
     addAndMakeVisible(*cornerResizer);
 
-    const int width = size::initialWidth(processorRef.editorWidth);
+    aspectConstrainer->setScreenArea(screenArea());
+    const int width = std::min(size::initialWidth(processorRef.editorWidth), aspectConstrainer->getMaxWidth());
     setSize(width, size::heightForWidth(width, designHeight));
+}
+
+juce::Rectangle<int> VelmoraEditor::screenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int> {};
+}
+
+void VelmoraEditor::parentHierarchyChanged()
+{
+    // Now in a window, on a known screen: the window never grows past it.
+    if (aspectConstrainer == nullptr)
+        return;
+    aspectConstrainer->setScreenArea(screenArea());
+    if (const int maxWidth = aspectConstrainer->getMaxWidth(); getWidth() > maxWidth)
+        setSize(maxWidth, velmora::editor_size::heightForWidth(maxWidth, aspectConstrainer->designHeight));
 }
 
 VelmoraEditor::~VelmoraEditor()
@@ -202,6 +222,14 @@ juce::String VelmoraEditor::buildParameterReport() const
     return velmora::report::buildParameterReport(parameterState, page, juce::Time::getCurrentTime());
 }
 
+velmora::bridge::EmitEvent VelmoraEditor::pageEvents()
+{
+    if (browser == nullptr)
+        return {};
+    return [this](const juce::Identifier& event, const juce::var& value)
+    { browser->emitEventIfBrowserIsVisible(event, value); };
+}
+
 void VelmoraEditor::logDpr(const juce::var& payload)
 {
     DBG(velmora::bridge::describeDpr(payload, primaryDisplay()));
@@ -236,21 +264,18 @@ void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)
     if (aspectConstrainer != nullptr && designHeight != aspectConstrainer->designHeight)
     {
         aspectConstrainer->applyDesignHeight(designHeight);
-        // Follows the page as it is, without snapping or limits: the width
-        // the user chose stays.
-        setBounds(getX(), getY(), getWidth(), velmora::editor_size::heightForWidth(getWidth(), designHeight));
+        aspectConstrainer->setScreenArea(screenArea());
+        // Follows the page as it is, without snapping: the width the user
+        // chose stays, unless the taller page would then pass the screen.
+        const int width = std::min(getWidth(), aspectConstrainer->getMaxWidth());
+        setBounds(getX(), getY(), width, velmora::editor_size::heightForWidth(width, designHeight));
     }
     processorRef.advancedOpen = requested == velmora::editor_size::kDesignHeightOpen;
 }
 
 void VelmoraEditor::loadPreset(const juce::var& payload)
 {
-    velmora::bridge::EmitEvent emit;
-    if (browser != nullptr)
-        emit = [this](const juce::Identifier& event, const juce::var& value)
-        { browser->emitEventIfBrowserIsVisible(event, value); };
-
-    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, emit))
+    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, pageEvents()))
         shownPreset = lastLoadedPreset = *loaded;
 }
 
@@ -264,12 +289,19 @@ void VelmoraEditor::openExternalUrl(const juce::var& payload)
     velmora::bridge::openExternalUrl(payload, [](const juce::String& url) { juce::URL(url).launchInDefaultBrowser(); });
 }
 
-void VelmoraEditor::releaseKeyboardToHost(const juce::var&)
+void VelmoraEditor::releaseKeyboardToHost(const juce::var& payload)
 {
-    korvane::releaseKeyboardFocusToHost(*this);
+    // A key the page had no use for comes with it, for the host.
+    const auto key = korvane::hostKeyFrom(payload);
+    korvane::releaseKeyboardFocusToHost(*this, key ? &*key : nullptr);
 }
 
 void VelmoraEditor::proToolsArmClick(const juce::var& payload)
 {
     korvane::replayArmClick(*this, browser.get(), payload);
+}
+
+void VelmoraEditor::showParameterMenu(const juce::var& payload)
+{
+    velmora::bridge::showParameterMenu(payload, parameterState, getLocalBounds(), getHostContext(), pageEvents());
 }

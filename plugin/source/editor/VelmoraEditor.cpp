@@ -48,7 +48,7 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
 {
     setWantsKeyboardFocus(false);
-    shownPreset = owner.presetIndex.load(); // the page is given it with its initialisation data
+    shownPreset = velmora::bridge::pagePresetIndex(owner.presetIndex.load()); // given with the initialisation data
 
     sliderRelays.reserve(velmora::params::kOrderedIds.size());
     for (const auto* id : velmora::params::kOrderedIds)
@@ -187,7 +187,7 @@ void VelmoraEditor::timerCallback()
 
     // A preset chosen from the host's program menu, or a state restored,
     // is shown as the page's own choice would be.
-    if (const int preset = processorRef.presetIndex.load(); preset != shownPreset)
+    if (const int preset = velmora::bridge::pagePresetIndex(processorRef.presetIndex.load()); preset != shownPreset)
     {
         shownPreset = lastLoadedPreset = preset;
         browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled.load());

@@ -9,14 +9,18 @@
 #include "editor/window/ArmClick.h"
 #include "editor/window/KeyboardFocus.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
 constexpr int kFeedPeriodMs = 16;
 
-// Where the web view keeps its data on platforms whose engine wants a folder.
+#if !(JUCE_LINUX || JUCE_BSD)
+// Where the web view keeps its data on platforms whose engine wants a folder
+// (nothing uses one on Linux, where WebKit has folders of its own).
 constexpr const char* kUserDataFolderName = "audio.velmora.velmora.webview2";
+#endif
 
 #if VELMORA_WEB_DEV_SERVER
 // Live-reload work: the page comes from the front end's development server,
@@ -106,17 +110,22 @@ juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
+    auto options = Options {}.withBackend(Options::Backend::webview2);
+#if !(JUCE_LINUX || JUCE_BSD)
     const auto userDataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                     .getChildFile(kUserDataFolderName)
                                     .getChildFile(juce::String(static_cast<int>(getpid())));
     (void)userDataFolder.getParentDirectory().createDirectory();
     (void)userDataFolder.createDirectory();
-
-    auto options = Options {}
-                       .withBackend(Options::Backend::webview2)
-                       .withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder))
-                       .withNativeIntegrationEnabled()
-                       .withOptionsFrom(controlParameterIndexReceiver);
+    options = options.withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder));
+#else
+    // One folder of ours for WebKit's data and one for its caches, the same
+    // at every opening; it would otherwise name them after its helper process.
+    const auto folders = korvane::webViewFolders([](const char* name) { return juce::String(std::getenv(name)); });
+    options = options.withLinuxWebKitOptions(
+        Options::LinuxWebKit {}.withDataFolder(folders.data).withCacheFolder(folders.cache));
+#endif
+    options = options.withNativeIntegrationEnabled().withOptionsFrom(controlParameterIndexReceiver);
 
     const auto provider = [](const juce::String& path)
     { return velmora::resources::serve(velmora::resources::ZipCache::embedded(), path); };

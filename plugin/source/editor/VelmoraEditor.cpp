@@ -7,6 +7,7 @@
 #include "editor/bridge/ParameterReport.h"
 #include "editor/resources/WebUIResources.h"
 #include "editor/window/ArmClick.h"
+#include "editor/window/ExternalBrowser.h"
 #include "editor/window/KeyboardFocus.h"
 
 #include <cstdlib>
@@ -270,7 +271,12 @@ void VelmoraEditor::copyParamsToClipboard(const juce::var&)
 
 void VelmoraEditor::openExternalUrl(const juce::var& payload)
 {
-    velmora::bridge::openExternalUrl(payload, [](const juce::String& url) { juce::URL(url).launchInDefaultBrowser(); });
+    velmora::bridge::openExternalUrl(payload,
+                                     [this](const juce::String& url)
+                                     {
+                                         if (externalUrlGate.allow(juce::Time::getMillisecondCounter()))
+                                             korvane::openInBrowser(url.toStdString());
+                                     });
 }
 
 void VelmoraEditor::releaseKeyboardToHost(const juce::var&)

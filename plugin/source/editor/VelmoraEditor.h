@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/bridge/MeterFeed.h"
+#include "editor/bridge/PageRequests.h"
 #include "editor/window/AspectConstrainer.h"
 #include "editor/window/SafeWebBrowser.h"
 #include "editor/window/WebViewSupport.h"
@@ -71,6 +72,7 @@ private:
     int lastLoadedPreset = 0;
     int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
+    velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     std::unique_ptr<korvane::SafeWebBrowser> browser;

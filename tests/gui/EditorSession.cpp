@@ -497,6 +497,12 @@ private:
         runner.then("open the editor", [this] { openWindow(); });
         runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
 
+        runner.waitFor("the page is read as what it is, HTML in UTF-8",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "document.contentType === 'text/html' && "
+                                                          "document.characterSet === 'UTF-8'");
+                       });
         runner.waitFor("the page carries its content security policy, and the web view keeps to it",
                        [this]
                        {

@@ -265,7 +265,7 @@ run_with_nowhere_to_run() {
   fi
   kill -0 "$host_pid" 2>/dev/null || fail "nowhere: the host died"
   ! compgen -G "$runtime/juce-webview-*" >/dev/null || fail "nowhere: something was put in the shared folder"
-  [ -z "$(tree "$host_pid" | sed 1d)" ] || fail "nowhere: the host has children: $(tree "$host_pid" | sed 1d)"
+  [ -z "$(helper_executable)" ] || fail "nowhere: a helper runs from $(helper_executable)"
   kill -KILL "$host_pid" 2>/dev/null
   wait "$host_pid" 2>/dev/null
 }

@@ -83,7 +83,12 @@ juce::String checkedPresetIs(const juce::String& name)
 // so is the bridge object the framework injects.
 juce::String pageReady()
 {
-    return "location.href.startsWith(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted('\'') +
+#if VELMORA_WEB_DEV_SERVER
+    const juce::String pageRoot = "http://127.0.0.1:5173/"; // a build that shows the development server's page
+#else
+    const auto pageRoot = juce::WebBrowserComponent::getResourceProviderRoot();
+#endif
+    return "location.href.startsWith(" + pageRoot.quoted('\'') +
            ") && document.readyState === 'complete' && typeof window.__JUCE__ === 'object' && "
            "typeof window.__JUCE__.backend === 'object'";
 }

@@ -45,6 +45,33 @@ describe("in an ordinary browser (detached)", () => {
   });
 });
 
+describe("its content security policy", () => {
+  it("is in the entry document, lets the page run without a violation, and stops code the page did not ship", async () => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async ({ page, errors }) => {
+      expect(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content")).toContain("default-src 'self'");
+      expect(errors).toEqual([]);
+
+      const outcome = await page.evaluate(async () => {
+        const w = window as unknown as { __injected?: boolean };
+        const script = document.createElement("script");
+        script.textContent = "window.__injected = true";
+        document.head.append(script);
+        // The same server under another name: another origin, which only the policy stops.
+        const elsewhere = location.href.replace("127.0.0.1", "localhost");
+        const fetched = await fetch(elsewhere, { mode: "no-cors" }).then(
+          () => "fetched",
+          () => "refused",
+        );
+        const styled = document.createElement("div");
+        styled.setAttribute("style", "width: 123px");
+        document.body.append(styled);
+        return { injectedScriptRan: w.__injected === true, fetched, styleAttribute: styled.style.width };
+      });
+      expect(outcome).toEqual({ injectedScriptRan: false, fetched: "refused", styleAttribute: "" });
+    });
+  });
+});
+
 describe("when something goes wrong", () => {
   it("replaces the page with the error's stack, the latest error winning", async () => {
     await withPage(openPage(session.browser, session.url, { standIn: {} }), async ({ page }) => {

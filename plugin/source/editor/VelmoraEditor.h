@@ -78,6 +78,7 @@ private:
     int lastLoadedPreset = 0;
     int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
+    velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     std::unique_ptr<korvane::SafeWebBrowser> browser;

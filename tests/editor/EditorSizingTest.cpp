@@ -66,6 +66,57 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase { 494, 600, 650, 321 }, DragCase { 494, 2600, 2000, 988 }, DragCase { 794, 2600, 2000, 1588 },
         DragCase { 794, 500, 650, 516 }));
 
+// A box the host's window gives the editor (no edge dragged): the editor fits
+// inside it at its ratio, never past it, whichever way the box is off.
+TEST(HostBox, TheEditorFitsInsideWithoutGrowingPastIt)
+{
+    struct Case
+    {
+        int designHeight;
+        juce::Rectangle<int> box;
+        int width, height;
+    };
+    for (const auto& c : {
+             Case { 494, { 0, 0, 1000, 794 }, 1000, 494 }, // the panel closed in a window left at its height
+             Case { 794, { 0, 0, 1000, 794 }, 1000, 794 },
+             Case { 494, { 0, 0, 1200, 600 }, 1200, 593 },
+             Case { 794, { 0, 0, 1300, 900 }, 1133, 900 },
+             Case { 494, { 0, 0, 3000, 1000 }, 2000, 988 }, // the largest
+             Case { 794, { 0, 0, 1000, 494 }, 650, 516 },   // the smallest, even in a smaller box
+             Case { 494, { 0, 0, 400, 200 }, 650, 321 },
+         })
+    {
+        // JUCE's plug-in wrappers pass the box as it is, or as a drag of
+        // the edges that changed (an LV2 host's taller window reads as the
+        // bottom edge dragged).
+        for (const bool asBottomDrag : { false, true })
+        {
+            AspectConstrainer constrainer(c.designHeight);
+            constrainer.sizesComeFromHost = true;
+            auto bounds = c.box;
+            constrainer.checkBounds(bounds, { 0, 0, 1000, c.designHeight }, {}, false, false, asBottomDrag, false);
+            EXPECT_EQ(bounds.getWidth(), c.width) << c.box.toString() << (asBottomDrag ? " as a drag" : "");
+            EXPECT_EQ(bounds.getHeight(), c.height) << c.box.toString() << (asBottomDrag ? " as a drag" : "");
+        }
+    }
+}
+
+// The user's own drags keep following the edge dragged, in a host's window
+// as in the Standalone's: dragging the bottom widens the editor.
+TEST(HostBox, TheUsersDragOfTheCornerStillFollowsTheEdge)
+{
+    for (const bool inHost : { false, true })
+    {
+        AspectConstrainer constrainer(494);
+        constrainer.sizesComeFromHost = inHost;
+        constrainer.userIsDragging = [] { return true; };
+        juce::Rectangle<int> bounds { 0, 0, 1000, 600 };
+        constrainer.checkBounds(bounds, { 0, 0, 1000, 494 }, {}, false, false, true, false);
+        EXPECT_EQ(bounds.getHeight(), 600) << (inHost ? "in a host" : "standalone");
+        EXPECT_GT(bounds.getWidth(), 1000) << (inHost ? "in a host" : "standalone");
+    }
+}
+
 // The window never grows past the screen it is on: a screen too small for
 // the largest window narrows it, in width and, for the tall page, in height.
 TEST(ScreenArea, LimitsTheWidestWindowToTheScreen)

@@ -11,6 +11,9 @@
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
 //   velmora_editor_session confinement   (only our page shows, and only it reaches the plug-in)
 //   velmora_editor_session helper-dies   (the web view's process dies; the editor lives on)
+//   velmora_editor_session host-window --title TEXT [--cycles N] [--screenshot FILE]
+//       (another program's window with the editor in it, at the top: ADVANCED
+//       opened and closed by real clicks; the window must grow and come back)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
@@ -212,6 +215,9 @@ public:
             confinement();
         else if (mode == "helper-dies")
             helperDies();
+        else if (mode == "host-window")
+            hostWindowFollowsThePanel(argumentAfter(args, "--title", "VELMORA"),
+                                      argumentAfter(args, "--cycles", "2").getIntValue());
         else
             return finish(false, "unknown mode '" + mode + "'");
 
@@ -905,6 +911,76 @@ private:
                        [this] { return webViewHelper() > 0 && webViewHelper() != helper; });
     }
 
+    // A host's window (another program's) with the editor at its bottom,
+    // under the host's own bars: ADVANCED is clicked as a user would, and the
+    // window must grow by the panel's height and come back to its size each
+    // time, never wider and never growing further.
+    void hostWindowFollowsThePanel(const juce::String& title, int cycles)
+    {
+        const auto bounds = [title]() -> std::optional<juce::Rectangle<int>>
+        {
+            const auto named = windowNamed(title);
+            return named ? screenBoundsOf(*named) : std::nullopt;
+        };
+        // The page is up when a quiet spot of its main card shows the card's
+        // colour (the editor sits at the bottom of the host's window).
+        runner.add({ "the host's window shows the page", [] {},
+                     [this, bounds]
+                     {
+                         const auto b = bounds();
+                         if (!b || b->getWidth() < 650)
+                             return false;
+                         const int editorHeight = velmora::editor_size::heightForWidth(b->getWidth(), 494);
+                         editorTop = b->getBottom() - editorHeight;
+                         const auto colour = screenColourAt({ b->getX() + 60, editorTop + 420 });
+                         if (!colour || std::abs(colour->getRed() - 0x12) > 3 || std::abs(colour->getBlue() - 0x12) > 3)
+                             return false;
+                         closedSize = *b;
+                         std::cout << "host window " << b->getWidth() << " x " << b->getHeight() << std::endl;
+                         return true;
+                     },
+                     60000 });
+        for (int cycle = 1; cycle <= cycles; ++cycle)
+        {
+            for (const bool open : { true, false })
+            {
+                const auto what = juce::String(open ? "opens" : "closes") + " ADVANCED, time " + juce::String(cycle);
+                runner.then("the user " + what,
+                            [this]
+                            {
+                                const double scale = closedSize.getWidth() / 1000.0;
+                                clickAt({ closedSize.getCentreX(), editorTop + juce::roundToInt(475 * scale) }, 1);
+                            });
+                runner.waitFor("the window " + juce::String(open ? "grows by the panel" : "comes back to its size"),
+                               [this, bounds, open]
+                               {
+                                   const auto b = bounds();
+                                   if (!b)
+                                       return false;
+                                   if (*b != lastSeen)
+                                       std::cout << "  seen " << b->getWidth() << " x " << b->getHeight() << std::endl;
+                                   lastSeen = *b;
+                                   const int panel = juce::roundToInt(300 * closedSize.getWidth() / 1000.0);
+                                   const int expected = closedSize.getHeight() + (open ? panel : 0);
+                                   if (b->getWidth() != closedSize.getWidth() ||
+                                       std::abs(b->getHeight() - expected) > 1)
+                                       return false;
+                                   std::cout << "  " << b->getWidth() << " x " << b->getHeight() << std::endl;
+                                   return true;
+                               });
+            }
+        }
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isNotEmpty())
+            runner.waitFor("the screenshot is written",
+                           [bounds, shot]
+                           {
+                               const auto b = bounds();
+                               return b && saveScreenScreenshot(
+                                               *b, juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                           });
+    }
+
     // The editor open with audio running for a while, for measuring from
     // outside (the web view's processes and their CPU).
     void hold(int seconds)
@@ -1012,6 +1088,9 @@ private:
     std::unique_ptr<juce::DocumentWindow> otherWindow;
     juce::int64 openedAtMs = 0;
     long firstRss = 0, tenthRss = 0, lastRss = 0;
+    juce::Rectangle<int> closedSize; // a host's window with the panel closed
+    juce::Rectangle<int> lastSeen;
+    int editorTop = 0;
     bool finished = false;
 };
 

@@ -77,6 +77,14 @@ std::optional<juce::Colour> screenColourAt(juce::Component& component, juce::Poi
     return image->getPixelAt(0, 0);
 }
 
+std::optional<juce::Colour> screenColourAt(juce::Point<int> onScreen)
+{
+    const auto image = grabScreen({ onScreen.x, onScreen.y, 1, 1 });
+    if (!image)
+        return std::nullopt;
+    return image->getPixelAt(0, 0);
+}
+
 unsigned long inputFocusWindow()
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -271,4 +279,65 @@ std::optional<juce::Point<int>> screenPositionOf(unsigned long window)
                                   &screenX, &screenY, &child))
         return std::nullopt;
     return juce::Point<int>(screenX, screenY);
+}
+
+namespace
+{
+std::optional<unsigned long> findNamed(::Display* display, ::Window window, const juce::String& title, int depth)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    constexpr ::Atom kWmName = 39; // XA_WM_NAME
+    if (x->xGetWindowProperty(display, window, kWmName, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                              &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        const juce::String text(juce::CharPointer_UTF8(reinterpret_cast<const char*>(data)), items);
+        x->xFree(data);
+        ::XWindowAttributes attributes {};
+        if (text == title && x->xGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable)
+            return static_cast<unsigned long>(window);
+    }
+    if (depth == 0)
+        return std::nullopt;
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (x->xQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+    std::optional<unsigned long> found;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = findNamed(display, children[i], title, depth - 1);
+    if (children != nullptr)
+        x->xFree(children);
+    return found;
+}
+} // namespace
+
+std::optional<unsigned long> windowNamed(const juce::String& title)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return std::nullopt;
+    // Top-level windows sit under the root, or in a window manager's frame.
+    return findNamed(display, juce::X11Symbols::getInstance()->xDefaultRootWindow(display), title, 2);
+}
+
+std::optional<juce::Rectangle<int>> screenBoundsOf(unsigned long window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto at = screenPositionOf(window);
+    if (display == nullptr || !at)
+        return std::nullopt;
+    ::Window root = None;
+    int px = 0, py = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (juce::X11Symbols::getInstance()->xGetGeometry(display, static_cast<::Window>(window), &root, &px, &py, &w, &h,
+                                                      &border, &depth) == 0)
+        return std::nullopt;
+    return juce::Rectangle<int>(at->x, at->y, static_cast<int>(w), static_cast<int>(h));
 }

@@ -16,6 +16,7 @@ bool saveScreenScreenshot(juce::Rectangle<int> area, const juce::File& png);
 
 // The colour the screen shows at a point of the component, or nothing.
 std::optional<juce::Colour> screenColourAt(juce::Component& component, juce::Point<int> local);
+std::optional<juce::Colour> screenColourAt(juce::Point<int> onScreen);
 
 // The window that has the keyboard (X input focus), or 0.
 unsigned long inputFocusWindow();
@@ -59,3 +60,9 @@ private:
 
 // Where a window's top-left corner is on the screen, or nothing.
 std::optional<juce::Point<int>> screenPositionOf(unsigned long window);
+
+// The mapped top-level window of any program whose title is `title`.
+std::optional<unsigned long> windowNamed(const juce::String& title);
+
+// Where a window is on the screen, and its size.
+std::optional<juce::Rectangle<int>> screenBoundsOf(unsigned long window);

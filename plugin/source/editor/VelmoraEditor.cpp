@@ -9,6 +9,7 @@
 #include "editor/resources/WebUIResources.h"
 #include "editor/window/ArmClick.h"
 #include "editor/window/ExternalBrowser.h"
+#include "editor/window/HostWindowFit.h"
 #include "editor/window/KeyboardFocus.h"
 
 #include <cstdlib>
@@ -17,6 +18,9 @@
 namespace
 {
 constexpr int kFeedPeriodMs = 16;
+// How often, and how long, the editor waits for a host to take in a smaller size.
+constexpr int kHostWindowPollMs = 40;
+constexpr juce::uint32 kHostWindowPatienceMs = 1000;
 
 #if !(JUCE_LINUX || JUCE_BSD)
 // Where the web view keeps its data on platforms whose engine wants a folder
@@ -99,6 +103,9 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     setResizable(true, true);
     cornerResizer = std::make_unique<juce::ResizableCornerComponent>(this, aspectConstrainer.get());
     addAndMakeVisible(*cornerResizer);
+    aspectConstrainer->sizesComeFromHost = processorRef.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    aspectConstrainer->userIsDragging = [this]
+    { return cornerResizer != nullptr && cornerResizer->isMouseButtonDown(); };
 
     aspectConstrainer->setScreenArea(screenArea());
     const int width = std::min(size::initialWidth(processorRef.editorWidth), aspectConstrainer->getMaxWidth());
@@ -125,6 +132,7 @@ void VelmoraEditor::parentHierarchyChanged()
 VelmoraEditor::~VelmoraEditor()
 {
     stopTimer();
+    hostWindowFollower.stopTimer();
 }
 
 juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
@@ -278,9 +286,32 @@ void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)
         // Follows the page as it is, without snapping: the width the user
         // chose stays, unless the taller page would then pass the screen.
         const int width = std::min(getWidth(), aspectConstrainer->getMaxWidth());
-        setBounds(getX(), getY(), width, velmora::editor_size::heightForWidth(width, designHeight));
+        const juce::Rectangle<int> from(getWidth(), getHeight()),
+            to(width, velmora::editor_size::heightForWidth(width, designHeight));
+        const auto shrink = korvane::planHostWindowShrink(*this, from, to);
+        setBounds(getX(), getY(), to.getWidth(), to.getHeight());
+        followHostWindow(shrink);
     }
     processorRef.advancedOpen = requested == velmora::editor_size::kDesignHeightOpen;
+}
+
+void VelmoraEditor::pollHostWindow()
+{
+    if (!hostWindowShrink || korvane::applyHostWindowShrink(*hostWindowShrink) ||
+        juce::Time::getMillisecondCounter() - hostWindowShrinkSince > kHostWindowPatienceMs)
+        followHostWindow(std::nullopt);
+}
+
+void VelmoraEditor::followHostWindow(std::optional<korvane::HostWindowShrink> shrink)
+{
+    hostWindowShrink = shrink;
+    hostWindowShrinkSince = juce::Time::getMillisecondCounter();
+    if (!hostWindowShrink)
+    {
+        hostWindowFollower.stopTimer();
+        return;
+    }
+    hostWindowFollower.startTimer(kHostWindowPollMs);
 }
 
 void VelmoraEditor::loadPreset(const juce::var& payload)

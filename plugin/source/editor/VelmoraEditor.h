@@ -3,6 +3,7 @@
 #include "editor/bridge/MeterFeed.h"
 #include "editor/bridge/PageRequests.h"
 #include "editor/window/AspectConstrainer.h"
+#include "editor/window/HostWindowFit.h"
 #include "editor/window/SafeWebBrowser.h"
 #include "editor/window/WebViewSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VelmoraProcessor;
@@ -70,6 +72,9 @@ private:
     void releaseKeyboardToHost(const juce::var& payload);
     void proToolsArmClick(const juce::var& payload);
     void showParameterMenu(const juce::var& payload);
+    // Shrinks a host's window that keeps its size after the editor shrank.
+    void followHostWindow(std::optional<korvane::HostWindowShrink> shrink);
+    void pollHostWindow();
 
     // Declaration order is destruction order, reversed: the relays outlive
     // the web view whose options refer to them, and the attachments go first.
@@ -86,6 +91,9 @@ private:
     std::unique_ptr<AspectConstrainer> aspectConstrainer;
     std::unique_ptr<juce::ResizableCornerComponent> cornerResizer;
     std::vector<std::unique_ptr<juce::WebSliderParameterAttachment>> sliderAttachments;
+    std::optional<korvane::HostWindowShrink> hostWindowShrink;
+    juce::uint32 hostWindowShrinkSince = 0;
+    juce::TimedCallback hostWindowFollower { [this] { pollHostWindow(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraEditor)
 };

@@ -48,10 +48,30 @@ void AspectConstrainer::setScreenArea(juce::Rectangle<int> area)
     applyDesignHeight(designHeight);
 }
 
+juce::Rectangle<int> AspectConstrainer::fitInside(juce::Rectangle<int> box) const
+{
+    const double ratio = editor_size::kDesignWidth / static_cast<double>(designHeight);
+    const int widthForHeight = static_cast<int>(std::floor(box.getHeight() * ratio + 1.0e-9));
+    const int width = std::clamp(std::min(box.getWidth(), widthForHeight), getMinimumWidth(), getMaximumWidth());
+    return box.withSize(width, editor_size::heightForWidth(width, designHeight));
+}
+
 void AspectConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                     bool isStretchingBottom, bool isStretchingRight)
 {
+    const bool dragged = isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight;
+    if (!dragged || (sizesComeFromHost && !(userIsDragging && userIsDragging())))
+    {
+        // A box the host's window has: fit inside it. Growing past it (a
+        // taller box read as a drag of the bottom edge widens the editor)
+        // would make a host that takes our size as its window's new minimum
+        // (an LV2 host in GTK) grow the window at every change of the page's
+        // height.
+        bounds = fitInside(bounds);
+        return;
+    }
+
     ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                             isStretchingBottom, isStretchingRight);
 

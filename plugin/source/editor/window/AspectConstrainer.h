@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 namespace velmora
 {
@@ -57,11 +58,22 @@ public:
 
     int getMaxWidth() const { return editor_size::maxWidthOnScreen(designHeight, screenArea); }
 
+    // The largest size at the page's aspect ratio that fits in the box (at
+    // its position), within the limits.
+    juce::Rectangle<int> fitInside(juce::Rectangle<int> box) const;
+
     void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                      bool isStretchingBottom, bool isStretchingRight) override;
 
     int designHeight = editor_size::kDesignHeightClosed;
+
+    // Inside a host's window every size comes as the box the window gives,
+    // edges changed or not, except while the user drags the editor's own
+    // corner (the query says so); such boxes are fitted into, never grown
+    // past.
+    bool sizesComeFromHost = false;
+    std::function<bool()> userIsDragging;
 
 private:
     juce::Rectangle<int> screenArea;

@@ -2,26 +2,13 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "editor/window/KeyboardFocus.h"
+#include "editor/window/HostWindowFit.h"
 
 namespace korvane
 {
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
-bool hasProperty(::Display* display, ::Window window, ::Atom property)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    ::Atom type = None;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const auto status = x->xGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                                              &items, &remaining, &data);
-    if (data != nullptr)
-        x->xFree(data);
-    return status == Success && type != None;
-}
-
 // Whether `window` is `ancestor` or lies inside it.
 bool isWithin(::Display* display, ::Window window, ::Window ancestor)
 {
@@ -42,34 +29,6 @@ bool isWithin(::Display* display, ::Window window, ::Window ancestor)
         current = parent;
     }
     return false;
-}
-
-// The outermost ancestor that a window manager manages (it carries
-// WM_STATE), or the outermost below the root when none does.
-::Window topLevelClientOf(::Display* display, ::Window window)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    const auto wmState = x->xInternAtom(display, "WM_STATE", True);
-    ::Window client = None;
-    ::Window outermost = window;
-
-    for (auto current = window;;)
-    {
-        if (wmState != None && hasProperty(display, current, wmState))
-            client = current;
-
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int numChildren = 0;
-        if (x->xQueryTree(display, current, &root, &parent, &children, &numChildren) == 0)
-            break;
-        if (children != nullptr)
-            x->xFree(children);
-        if (parent == None || parent == root)
-            break;
-        outermost = current = parent;
-    }
-    return client != None ? client : outermost;
 }
 
 // The key as a press and a release sent to the host's window, which its
@@ -223,7 +182,7 @@ void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
     if (focused == None || focused == PointerRoot || !isWithin(display, focused, window))
         return;
 
-    const auto target = topLevelClientOf(display, window);
+    const auto target = static_cast<::Window>(topLevelClientOf(window));
 
     // Focusing a window that is not mapped is an X error.
     ::XWindowAttributes attributes {};

@@ -238,6 +238,8 @@ describe("with the editor", () => {
 
       await p.page.click('.knob-readout >> text="4.0s"');
       await p.page.waitForSelector(".knob-value-field");
+      // The open field asks for the keyboard back, wherever it went.
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "takeKeyboardFromHost"), "the field's request");
       await p.page.mouse.click(5, 480); // a click elsewhere ends the edit
       await waitForSent(p, (s) => s.filter((m) => m.eventId === "releaseKeyboardToHost").length > before, "a release");
 

@@ -40,7 +40,7 @@ const juce::Displays::Display* primaryDisplay()
 }
 } // namespace
 
-const std::array<VelmoraEditor::PageRequest, 12> VelmoraEditor::kPageRequests { {
+const std::array<VelmoraEditor::PageRequest, 13> VelmoraEditor::kPageRequests { {
     { "logDpr", &VelmoraEditor::logDpr },
     { "setHiss", &VelmoraEditor::setHiss },
     { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
@@ -51,6 +51,7 @@ const std::array<VelmoraEditor::PageRequest, 12> VelmoraEditor::kPageRequests { 
     { "copyParamsToClipboard", &VelmoraEditor::copyParamsToClipboard },
     { "openExternalUrl", &VelmoraEditor::openExternalUrl },
     { "releaseKeyboardToHost", &VelmoraEditor::releaseKeyboardToHost },
+    { "takeKeyboardFromHost", &VelmoraEditor::takeKeyboardFromHost },
     { "proToolsArmClick", &VelmoraEditor::proToolsArmClick },
     { "showParameterMenu", &VelmoraEditor::showParameterMenu },
 } };
@@ -340,6 +341,12 @@ void VelmoraEditor::releaseKeyboardToHost(const juce::var& payload)
     // A key the page had no use for comes with it, for the host.
     const auto key = korvane::hostKeyFrom(payload);
     korvane::releaseKeyboardFocusToHost(*this, key ? &*key : nullptr);
+}
+
+void VelmoraEditor::takeKeyboardFromHost(const juce::var&)
+{
+    if (browser != nullptr)
+        korvane::takeKeyboardFocusFromHost(*this, *browser);
 }
 
 void VelmoraEditor::proToolsArmClick(const juce::var& payload)

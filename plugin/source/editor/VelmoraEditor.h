@@ -52,7 +52,7 @@ private:
         const char* name;
         void (VelmoraEditor::*handler)(const juce::var&);
     };
-    static const std::array<PageRequest, 12> kPageRequests;
+    static const std::array<PageRequest, 13> kPageRequests;
 
     juce::WebBrowserComponent::Options buildOptions();
     // The free area of the screen the editor is on (or will open on).
@@ -70,6 +70,7 @@ private:
     void copyParamsToClipboard(const juce::var& payload);
     void openExternalUrl(const juce::var& payload);
     void releaseKeyboardToHost(const juce::var& payload);
+    void takeKeyboardFromHost(const juce::var& payload);
     void proToolsArmClick(const juce::var& payload);
     void showParameterMenu(const juce::var& payload);
     // Shrinks a host's window that keeps its size after the editor shrank.

@@ -111,6 +111,12 @@ export function installKeyboardHandOff(): () => void {
     window.setTimeout(checkIdle, 60);
   };
   const onFocusOut = () => window.setTimeout(checkIdle, 0);
+  // A field that opens while the keyboard is with the host (given back after
+  // the last value typed) asks for it again: a click into the web view does
+  // not always.
+  const onFocusIn = (e: FocusEvent) => {
+    if (isEditable(e.target instanceof Element ? e.target : null)) emitToBackend("takeKeyboardFromHost", {});
+  };
   const onKeyDownFirst = (e: KeyboardEvent) => {
     if (!MODIFIER_KEYS.has(e.key)) document.documentElement.classList.add(KEYBOARD_MODE);
   };
@@ -131,6 +137,7 @@ export function installKeyboardHandOff(): () => void {
   window.addEventListener("pointerup", onUp, true);
   window.addEventListener("pointercancel", onUp, true);
   window.addEventListener("focusout", onFocusOut, true);
+  window.addEventListener("focusin", onFocusIn, true);
   window.addEventListener("keydown", onKeyDownFirst, true);
   window.addEventListener("keydown", onKeyDown);
   const start = window.setTimeout(checkIdle, 0);
@@ -140,6 +147,7 @@ export function installKeyboardHandOff(): () => void {
     window.removeEventListener("pointerup", onUp, true);
     window.removeEventListener("pointercancel", onUp, true);
     window.removeEventListener("focusout", onFocusOut, true);
+    window.removeEventListener("focusin", onFocusIn, true);
     window.removeEventListener("keydown", onKeyDownFirst, true);
     window.removeEventListener("keydown", onKeyDown);
   };

@@ -4,6 +4,8 @@
 #include "editor/window/KeyboardFocus.h"
 #include "editor/window/HostWindowFit.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 namespace korvane
 {
 namespace
@@ -215,6 +217,40 @@ void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
     x->xFlush(display);
 #else
     juce::ignoreUnused(key);
+#endif
+}
+
+void takeKeyboardFocusFromHost(juce::Component& component, juce::Component& webView)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return;
+
+#if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    ::Window focused = None;
+    int revertTo = 0;
+    x->xGetInputFocus(display, &focused, &revertTo);
+    const auto top = static_cast<::Window>(topLevelClientOf(window));
+    if (focused == None || focused == PointerRoot || top == window || isWithin(display, focused, window) ||
+        !isWithin(display, focused, top))
+        return;
+
+    webView.grabKeyboardFocus();
+    const auto client = static_cast<::Window>(juce::juce_getCurrentFocusWindow(peer));
+    ::XWindowAttributes attributes {};
+    const auto target = client != None ? client : window;
+    if (x->xGetWindowAttributes(display, target, &attributes) != 0 && attributes.map_state == IsViewable)
+        x->xSetInputFocus(display, target, RevertToParent, CurrentTime);
+    x->xFlush(display);
+#else
+    juce::ignoreUnused(webView);
 #endif
 }
 

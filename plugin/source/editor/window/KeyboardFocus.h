@@ -25,6 +25,14 @@ struct HostKey
 
 void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key = nullptr);
 
+// The way back: the page has focused something that wants keys (a readout's
+// field opened by a click) while the host's window holds the keyboard (given
+// back by the release above, or kept by the host's toolkit). A click into the
+// web view does not always ask for it again (the web view's toolkit still
+// counts itself focused), so the keyboard is moved into `webView` (the
+// editor's web view) from the host's window; never from another program's.
+void takeKeyboardFocusFromHost(juce::Component& component, juce::Component& webView);
+
 // { key: { key, shift, ctrl, alt, meta } } from the page; nothing without a
 // key name.
 std::optional<HostKey> hostKeyFrom(const juce::var& payload);

@@ -99,7 +99,8 @@ std::vector<float> inputFor(Feed feed, const Timing& t)
         const double k = static_cast<double>(i - start);
         const double in = k < fade ? 0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * k / fade) : 1.0;
         x[static_cast<size_t>(i)] =
-            static_cast<float>(kLevel * in * std::sin(2.0 * juce::MathConstants<double>::pi * kFrequency * k / kRate));
+            static_cast<float>(static_cast<double>(kLevel) * in *
+                               std::sin(2.0 * juce::MathConstants<double>::pi * kFrequency * k / kRate));
     }
     return x;
 }

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openPage, screenshotPath, useBrowserSession, waitForSent, withPage, type Sent } from "./harness";
+import { openPage, pageSettled, screenshotPath, useBrowserSession, waitForSent, withPage, type Sent } from "./harness";
 
 const session = useBrowserSession();
 
@@ -167,7 +167,7 @@ describe("with the editor", () => {
       await p.page.mouse.down();
       await p.page.mouse.move(x - 5, y);
       await p.page.mouse.up();
-      await p.page.waitForTimeout(50);
+      await pageSettled(p);
       expect(requests(await p.sent()).filter((m) => m.eventId === "setRackOrder")).toEqual([]);
 
       await p.page.mouse.move(x, y);
@@ -214,7 +214,7 @@ describe("with the editor", () => {
       await p.page.focus(".advanced-button");
       await p.page.keyboard.press("Space");
       await p.page.keyboard.press("Control+Equal");
-      await p.page.waitForTimeout(100);
+      await pageSettled(p);
       const heights = requests(await p.sent()).filter((m) => m.eventId === "setEditorDesignHeight");
       expect(heights.map((m) => m.payload)).toEqual([494]);
       expect(await p.page.evaluate(() => document.activeElement === document.body)).toBe(true);
@@ -248,7 +248,8 @@ describe("with the editor", () => {
       const field = p.page.locator(".knob-value-field");
       await field.dispatchEvent("pointerdown");
       await field.dispatchEvent("pointerup");
-      await p.page.waitForTimeout(120);
+      // past the page's own idle check after a click (60 ms on its clock)
+      await pageSettled(p, 100);
       expect(await releases()).toBe(editing);
       await p.page.keyboard.press("Escape");
       await waitForSent(p, (s) => s.filter((m) => m.eventId === "releaseKeyboardToHost").length > editing, "release");

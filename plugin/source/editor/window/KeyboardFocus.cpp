@@ -33,6 +33,33 @@ bool isWithin(::Display* display, ::Window window, ::Window ancestor)
     return false;
 }
 
+// The editor's window and the window that has the keyboard, on the
+// framework's display; nothing without them, or when no window has it.
+struct FocusState
+{
+    ::Display* display = nullptr;
+    juce::ComponentPeer* peer = nullptr;
+    ::Window window = None, focused = None;
+};
+
+std::optional<FocusState> focusStateOf(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (peer == nullptr || peer->getNativeHandle() == nullptr || display == nullptr)
+        return std::nullopt;
+
+    ::Window focused = None;
+    int revertTo = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus(display, &focused, &revertTo);
+    if (focused == None || focused == PointerRoot)
+        return std::nullopt;
+    return FocusState { display, peer,
+                        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())),
+                        focused };
+}
+
 // The key as a press and a release sent to the host's window, which its
 // toolkit handles as it handles a key typed there.
 void sendKey(::Display* display, ::Window target, ::Window root, const HostKey& key)
@@ -163,26 +190,17 @@ std::optional<juce::KeyPress> keyPressFor(const HostKey& key)
 
 void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
 {
-    auto* peer = component.getPeer();
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return;
-
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
+    const auto state = focusStateOf(component);
+    // Only a keyboard the editor holds (in its web view, say) is handed back:
+    // the user may have moved on to another program, which keeps it.
+    if (!state || !isWithin(state->display, state->focused, state->window))
         return;
 
     auto* x = juce::X11Symbols::getInstance();
-    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
-
-    // Only a keyboard the editor holds (in its web view, say) is handed back:
-    // the user may have moved on to another program, which keeps it.
-    ::Window focused = None;
-    int revertTo = 0;
-    x->xGetInputFocus(display, &focused, &revertTo);
-    if (focused == None || focused == PointerRoot || !isWithin(display, focused, window))
-        return;
+    auto* display = state->display;
+    auto* peer = state->peer;
+    const auto window = state->window, focused = state->focused;
 
     const auto target = static_cast<::Window>(topLevelClientOf(window));
 
@@ -216,30 +234,22 @@ void releaseKeyboardFocusToHost(juce::Component& component, const HostKey* key)
     }
     x->xFlush(display);
 #else
-    juce::ignoreUnused(key);
+    juce::ignoreUnused(component, key);
 #endif
 }
 
 void takeKeyboardFocusFromHost(juce::Component& component, juce::Component& webView)
 {
-    auto* peer = component.getPeer();
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return;
-
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
+    const auto state = focusStateOf(component);
+    if (!state)
         return;
-
     auto* x = juce::X11Symbols::getInstance();
-    const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
-    ::Window focused = None;
-    int revertTo = 0;
-    x->xGetInputFocus(display, &focused, &revertTo);
+    auto* display = state->display;
+    auto* peer = state->peer;
+    const auto window = state->window;
     const auto top = static_cast<::Window>(topLevelClientOf(window));
-    if (focused == None || focused == PointerRoot || top == window || isWithin(display, focused, window) ||
-        !isWithin(display, focused, top))
+    if (top == window || isWithin(display, state->focused, window) || !isWithin(display, state->focused, top))
         return;
 
     webView.grabKeyboardFocus();
@@ -250,7 +260,7 @@ void takeKeyboardFocusFromHost(juce::Component& component, juce::Component& webV
         x->xSetInputFocus(display, target, RevertToParent, CurrentTime);
     x->xFlush(display);
 #else
-    juce::ignoreUnused(webView);
+    juce::ignoreUnused(component, webView);
 #endif
 }
 

@@ -118,8 +118,14 @@ void writeFixtures(const juce::String& format, const juce::File& folder)
         juce::MemoryBlock state;
         plugin.getStateInformation(state);
         ASSERT_TRUE(into.getChildFile(fileNameOf(name) + ".state").replaceWithData(state.getData(), state.getSize()));
+        // The values a host reads once it has restored the state: the ones
+        // every later version must give back.
+        auto restored = load(format);
+        ASSERT_NE(restored, nullptr);
+        restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runAFewBlocks(*restored);
         juce::String values;
-        for (const auto& [id, value] : ourValues(plugin))
+        for (const auto& [id, value] : ourValues(*restored))
             values << juce::String(id) << ' ' << juce::String(value, 9) << '\n';
         ASSERT_TRUE(into.getChildFile(fileNameOf(name) + ".values").replaceWithText(values));
     }

@@ -39,7 +39,25 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& format)
     juce::String error;
     auto plugin = velmora::test::loadBuiltBundle(bundle, 48000.0, 512, error);
     EXPECT_NE(plugin, nullptr) << error;
+    if (plugin != nullptr)
+    {
+        plugin->setRateAndBufferSizeDetails(48000.0, 512);
+        plugin->prepareToPlay(48000.0, 512);
+    }
     return plugin;
+}
+
+// An LV2 plug-in tells its host of changed values from its audio run, so the
+// host sees a program change or a restored state once a few blocks have run.
+void runAFewBlocks(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+    }
 }
 
 juce::String fileNameOf(const juce::String& preset)
@@ -59,29 +77,59 @@ std::map<std::string, float> ourValues(juce::AudioPluginInstance& plugin)
     return values;
 }
 
+// Puts `plugin` at a factory preset's settings: through the host's program
+// list where it applies one, otherwise (JUCE's LV2 hosting does not apply our
+// presets' program property) by setting every parameter as a host's
+// automation does, to the values the VST3 shows for that preset.
+void setToPreset(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& vst3, const juce::String& name)
+{
+    int program = -1;
+    for (int i = 0; i < vst3.getNumPrograms(); ++i)
+        if (vst3.getProgramName(i) == name)
+            program = i;
+    ASSERT_GE(program, 0) << name;
+    vst3.setCurrentProgram(program);
+    runAFewBlocks(vst3);
+    if (&plugin == &vst3)
+        return;
+    const auto values = ourValues(vst3);
+    for (const auto& spec : velmora::params::kParameterSpecs)
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName(256) == juce::String(spec.name.data(), spec.name.size()))
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost(values.at(std::string(spec.id)));
+                parameter->endChangeGesture();
+            }
+    runAFewBlocks(plugin);
+}
+
 void writeFixtures(const juce::String& format, const juce::File& folder)
 {
-    auto plugin = load(format);
-    ASSERT_NE(plugin, nullptr);
+    auto vst3 = load("VST3");
+    ASSERT_NE(vst3, nullptr);
+    auto other = format == "VST3" ? nullptr : load(format);
+    auto& plugin = other != nullptr ? *other : *vst3;
     const auto into = folder.getChildFile(format.toLowerCase());
     ASSERT_TRUE(into.createDirectory());
     for (const juce::String name : kStates)
     {
-        int program = -1;
-        for (int i = 0; i < plugin->getNumPrograms(); ++i)
-            if (plugin->getProgramName(i) == name)
-                program = i;
-        ASSERT_GE(program, 0) << name;
-        plugin->setCurrentProgram(program);
+        setToPreset(plugin, *vst3, name);
         juce::MemoryBlock state;
-        plugin->getStateInformation(state);
+        plugin.getStateInformation(state);
         ASSERT_TRUE(into.getChildFile(fileNameOf(name) + ".state").replaceWithData(state.getData(), state.getSize()));
+        // The values a host reads once it has restored the state: the ones
+        // every later version must give back.
+        auto restored = load(format);
+        ASSERT_NE(restored, nullptr);
+        restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runAFewBlocks(*restored);
         juce::String values;
-        for (const auto& [id, value] : ourValues(*plugin))
+        for (const auto& [id, value] : ourValues(*restored))
             values << juce::String(id) << ' ' << juce::String(value, 9) << '\n';
         ASSERT_TRUE(into.getChildFile(fileNameOf(name) + ".values").replaceWithText(values));
     }
-    folder.getChildFile("VERSION").replaceWithText(plugin->getPluginDescription().version + "\n");
+    folder.getChildFile("VERSION").replaceWithText(juce::String(VELMORA_VERSION) + "\n");
 }
 
 class HostSavedState : public testing::TestWithParam<const char*>
@@ -116,7 +164,9 @@ TEST_P(HostSavedState, LoadsToTheValuesItWasSavedWith)
         // Loaded over a different sound, as when a project opens over the
         // last one's settings.
         plugin->setCurrentProgram(plugin->getNumPrograms() / 2);
+        runAFewBlocks(*plugin);
         plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runAFewBlocks(*plugin);
         const auto values = ourValues(*plugin);
         for (const auto& line : lines)
         {

@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(StoredSizes, EditorOpening,
                                          // a hand-edited or foreign state
                                          OpeningCase { -40, false, 1000, 494 },
                                          OpeningCase { 1000000, false, 2000, 988 },
-                                         OpeningCase { INT_MAX, true, 2000, 1588 }));
+                                         OpeningCase { INT_MAX, true, 2000, 1588 },
+                                         OpeningCase { INT_MIN, false, 1000, 494 }));
 
 TEST(EditorWithoutDisplay, StartsNoWebViewAndStillServesThePageRequests)
 {

@@ -9,6 +9,8 @@
 //   velmora_editor_session controls [--screenshot FILE] (real keys and right-clicks on the page)
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
+//   velmora_editor_session confinement   (only our page shows, and only it reaches the plug-in)
+//   velmora_editor_session helper-dies   (the web view's process dies; the editor lives on)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
@@ -23,6 +25,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
 #include <iostream>
 #include <utility>
 
@@ -126,9 +132,57 @@ juce::String checkedPresetIs(const juce::String& name)
 // so is the bridge object the framework injects.
 juce::String pageReady()
 {
-    return "location.href.startsWith(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted('\'') +
+#if VELMORA_WEB_DEV_SERVER
+    const juce::String pageRoot = "http://127.0.0.1:5173/"; // a build that shows the development server's page
+#else
+    const auto pageRoot = juce::WebBrowserComponent::getResourceProviderRoot();
+#endif
+    return "location.href.startsWith(" + pageRoot.quoted('\'') +
            ") && document.readyState === 'complete' && typeof window.__JUCE__ === 'object' && "
            "typeof window.__JUCE__.backend === 'object'";
+}
+
+// What another page could send through the web view's native channel, with
+// or without the framework's script: a request as the page's glue words it.
+juce::String rawRequest(const juce::String& eventId, const juce::String& payloadJson)
+{
+    return "(() => { const h = window.webkit && window.webkit.messageHandlers && "
+           "window.webkit.messageHandlers.__JUCE__; if (!h) return 'no channel'; "
+           "h.postMessage(JSON.stringify({ eventId: " +
+           eventId.quoted('\'') + ", payload: " + payloadJson + " })); return 'sent'; })()";
+}
+
+// The child of this process that runs the web view, or 0.
+pid_t webViewHelper()
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf(")", false, false);
+        // " state parent ..."
+        const auto parent = juce::StringArray::fromTokens(afterName, " ", "")[2].getIntValue();
+        if (pid <= 0 || parent != getpid())
+            continue;
+        // The arguments are separated by NULs, which would end a String early.
+        juce::MemoryBlock arguments;
+        entry.getFile().getChildFile("cmdline").loadFileAsData(arguments);
+        for (size_t i = 0; i < arguments.getSize(); ++i)
+            if (arguments[i] == 0)
+                arguments[i] = ' ';
+        if (arguments.toString().contains("--juce-gtkwebkitfork-child"))
+            return pid;
+    }
+    return 0;
+}
+
+// A process that has ended, reaped or not.
+bool hasEnded(pid_t pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    const auto state = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "")[1];
+    return stat.isEmpty() || state == "Z" || state == "X";
 }
 
 class Session
@@ -154,6 +208,10 @@ public:
             hold(argumentAfter(args, "--seconds", "10").getIntValue());
         else if (mode == "screen")
             screen(argumentAfter(args, "--screenshot", "screen.png"));
+        else if (mode == "confinement")
+            confinement();
+        else if (mode == "helper-dies")
+            helperDies();
         else
             return finish(false, "unknown mode '" + mode + "'");
 
@@ -710,6 +768,143 @@ private:
                     });
     }
 
+    // Only our page shows, under its content security policy, and only our
+    // page reaches the plug-in through the bridge.
+    void confinement()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+
+        runner.waitFor("the page is read as what it is, HTML in UTF-8",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "document.contentType === 'text/html' && "
+                                                          "document.characterSet === 'UTF-8'");
+                       });
+        runner.waitFor("the page carries its content security policy, and the web view keeps to it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+                const script = document.createElement('script');
+                script.textContent = 'window.__injected = true';
+                document.head.append(script);
+                return meta !== null && meta.content.includes("default-src 'self'")
+                    && window.__injected === undefined;
+            })())js");
+                       });
+        runner.waitFor("its script, style sheet, fonts and pictures load under it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const picture = document.querySelector('.backdrop-picture');
+                const card = document.querySelector('.main-card');
+                const inter = [...document.fonts].filter(f => f.family.replace(/"/g, '') === 'Inter');
+                return document.querySelectorAll('.knob').length === 9
+                    && card !== null && getComputedStyle(card).borderRadius === '38px'
+                    && picture !== null && picture.complete && picture.naturalWidth > 0
+                    && inter.some(f => f.status === 'loaded');
+            })())js");
+                       });
+
+        // Each navigation is asked of the editor, which turns it away: the
+        // page stays ours and keeps working. (WebKit itself stops a juce:
+        // page from opening file: addresses before anyone is asked.)
+        for (const auto* url :
+             { "https://example.com/",
+               "data:text/html,<script>window.__JUCE__.backend.emitEvent(%22loadPreset%22,9)</script>",
+               "http://127.0.0.1:5173/", "juce://juce.backend.example/" })
+        {
+            const juce::String target(url);
+            runner.add({ "the page tries to go to " + target,
+                         [this, target]
+                         {
+                             refusedBefore = browser() != nullptr ? browser()->refusedNavigations() : 0;
+                             inPage("location.href = " + target.quoted('\'') + "; true;");
+                         },
+                         [this] { return browser() != nullptr && browser()->refusedNavigations() > refusedBefore; },
+                         30000 });
+            runner.waitFor(
+                "and stays on our page",
+                [this] { return probe.isTrue(browser(), pageReady() + " && !!document.querySelector('.main-card')"); });
+        }
+        runner.then("our page asks for preset 4", [this] { inPage(rawRequest("loadPreset", "4")); });
+        runner.waitFor("which loads", [this] { return processor.presetIndex == 4; });
+
+        // The blank page is allowed (a web view starts with one), but nothing
+        // on it reaches the plug-in.
+        runner.then("the view goes to a blank page", [this] { browser()->goToURL("about:blank"); });
+        runner.waitFor("it shows the blank page",
+                       [this] { return probe.isTrue(browser(), "location.href === 'about:blank'"); });
+        runner.waitFor("which asks for preset 7 and moves Dimension through the native channel",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "(" + rawRequest("loadPreset", "7") + ") === 'sent' && (" +
+                                                              rawRequest("__juce__sliderdimension",
+                                                                         "{ eventType: 'valueChanged', value: 9.5 }") +
+                                                              ") === 'sent'");
+                       });
+        // The requests went out before the answer came back, on the same
+        // channel, so they have been handled (or dropped) by now.
+        runner.waitFor("and nothing changes",
+                       [this]
+                       {
+                           return processor.presetIndex == 4 &&
+                                  std::abs(processor.apvts.getRawParameterValue("dimension")->load() - 9.5f) > 0.01f;
+                       });
+        runner.then("the view goes back to our page",
+                    [this] { browser()->goToURL(juce::WebBrowserComponent::getResourceProviderRoot()); });
+        runner.waitFor("it loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.then("the same request from our page", [this] { inPage(rawRequest("loadPreset", "7")); });
+        runner.waitFor("loads the preset", [this] { return processor.presetIndex == 7; });
+
+        // A restored state may carry any preset index; the page is told of
+        // one in the table.
+        runner.then("listen for the page's preset",
+                    [this]
+                    {
+                        inPage("window.__presets = []; window.__JUCE__.backend.addEventListener('presetChanged', "
+                               "v => window.__presets.push(v)); true;");
+                    });
+        runner.waitFor("the listener is there",
+                       [this] { return probe.isTrue(browser(), "Array.isArray(window.__presets)"); });
+        runner.then("a state with preset index 2147483647 is restored", [this] { processor.presetIndex = INT_MAX; });
+        runner.waitFor("the page hears of preset 22",
+                       [this] { return probe.isTrue(browser(), "JSON.stringify(window.__presets) === '[22]'"); });
+        runner.then("and then one with -7", [this] { processor.presetIndex = -7; });
+        runner.waitFor("the page hears of preset 0",
+                       [this] { return probe.isTrue(browser(), "JSON.stringify(window.__presets) === '[22,0]'"); });
+    }
+
+    // The web view's process dies under the editor: the host must not die
+    // with it (writes to it fail instead of raising SIGPIPE), the editor must
+    // close without waiting on it, and a new editor must work.
+    void helperDies()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the web view's process is found", [this] { return (helper = webViewHelper()) > 0; });
+        runner.then("it is killed", [this] { kill(helper, SIGKILL); });
+        runner.waitFor("it has ended", [this] { return hasEnded(helper); });
+        runner.then("the editor goes on writing to it",
+                    [this]
+                    {
+                        for (int i = 0; i < 200; ++i)
+                        {
+                            browser()->emitEventIfBrowserIsVisible("meters", juce::var(i));
+                            browser()->evaluateJavascript("1");
+                        }
+                        browser()->goToURL(juce::WebBrowserComponent::getResourceProviderRoot());
+                    });
+        runner.then("the editor closes", [this] { window.reset(); });
+        runner.waitFor("and the process is reaped",
+                       [this] { return !juce::File("/proc/" + juce::String(helper)).exists(); });
+        runner.then("a new editor opens", [this] { openWindow(); });
+        runner.waitFor("its page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("with a process of its own",
+                       [this] { return webViewHelper() > 0 && webViewHelper() != helper; });
+    }
+
     // The editor open with audio running for a while, for measuring from
     // outside (the web view's processes and their CPU).
     void hold(int seconds)
@@ -812,6 +1007,8 @@ private:
     juce::uint32 lastClickMs = 0;
     StepRunner runner;
     JsProbe probe;
+    int refusedBefore = 0;
+    pid_t helper = 0;
     std::unique_ptr<juce::DocumentWindow> otherWindow;
     juce::int64 openedAtMs = 0;
     long firstRss = 0, tenthRss = 0, lastRss = 0;

@@ -10,8 +10,11 @@
 // the message thread while the audio thread runs. The audio must stay finite
 // and the page must show again at the end.
 //
+// With --hold it opens the editor once, says "editor open" when the page
+// shows, and keeps it open until the process is ended from outside.
+//
 //   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
-//                        [--screenshot FILE] [--rough S]
+//                        [--screenshot FILE] [--rough S] [--hold]
 
 #include "host/BuiltBundle.h"
 #include "support/AudioPump.h"
@@ -77,6 +80,17 @@ public:
         tolerance = argumentAfter(args, "--tolerance", "0").getIntValue();
         const int openings = argumentAfter(args, "--openings", "3").getIntValue();
         const double roughSeconds = argumentAfter(args, "--rough", "0").getDoubleValue();
+
+        if (args.contains("--hold"))
+        {
+            runner.then("open the editor", [this] { openEditor(); });
+            runner.waitFor("the page shows", [this] { return pageShows(); });
+            runner.then("say so", [] { std::cout << "editor open" << std::endl; });
+            runner.waitFor(
+                "the end from outside (an hour at most)", [] { return false; }, 3600 * 1000);
+            runner.run([this](bool passed, const juce::String& failed) { finish(passed, failed); });
+            return;
+        }
 
         for (int opening = 1; opening <= openings; ++opening)
         {

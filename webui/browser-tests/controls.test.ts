@@ -2,7 +2,7 @@
 // it through the stand-in editor: what the page sends.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openPage, screenshotPath, useBrowserSession, waitForSent, withPage, type OpenedPage, type Sent } from "./harness";
+import { openPage, pageSettled, screenshotPath, useBrowserSession, waitForSent, withPage, type OpenedPage, type Sent } from "./harness";
 
 const session = useBrowserSession();
 
@@ -71,7 +71,7 @@ describe.each(CONTROLS)("the $name", (control) => {
       await setFromHost(p, control.id, control.start);
       const { x, y } = await pressPoint(p.page);
       await p.page.mouse.click(x, y);
-      await p.page.waitForTimeout(80);
+      await pageSettled(p);
       expect(sliderEvents(await p.sent(), control.id)).toEqual([]);
     });
   });

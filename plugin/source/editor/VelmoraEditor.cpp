@@ -8,16 +8,21 @@
 #include "editor/bridge/ParameterReport.h"
 #include "editor/resources/WebUIResources.h"
 #include "editor/window/ArmClick.h"
+#include "editor/window/ExternalBrowser.h"
 #include "editor/window/KeyboardFocus.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
 constexpr int kFeedPeriodMs = 16;
 
-// Where the web view keeps its data on platforms whose engine wants a folder.
+#if !(JUCE_LINUX || JUCE_BSD)
+// Where the web view keeps its data on platforms whose engine wants a folder
+// (nothing uses one on Linux, where WebKit has folders of its own).
 constexpr const char* kUserDataFolderName = "audio.velmora.velmora.webview2";
+#endif
 
 #if VELMORA_WEB_DEV_SERVER
 // Live-reload work: the page comes from the front end's development server,
@@ -50,7 +55,7 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
 {
     setWantsKeyboardFocus(false);
-    shownPreset = owner.presetIndex.load(); // the page is given it with its initialisation data
+    shownPreset = velmora::bridge::pagePresetIndex(owner.presetIndex.load()); // given with the initialisation data
 
     sliderRelays.reserve(velmora::params::kOrderedIds.size());
     for (const auto* id : velmora::params::kOrderedIds)
@@ -136,17 +141,22 @@ juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
+    auto options = Options {}.withBackend(Options::Backend::webview2);
+#if !(JUCE_LINUX || JUCE_BSD)
     const auto userDataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                     .getChildFile(kUserDataFolderName)
                                     .getChildFile(juce::String(static_cast<int>(getpid())));
     (void)userDataFolder.getParentDirectory().createDirectory();
     (void)userDataFolder.createDirectory();
-
-    auto options = Options {}
-                       .withBackend(Options::Backend::webview2)
-                       .withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder))
-                       .withNativeIntegrationEnabled()
-                       .withOptionsFrom(controlParameterIndexReceiver);
+    options = options.withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder));
+#else
+    // One folder of ours for WebKit's data and one for its caches, the same
+    // at every opening; it would otherwise name them after its helper process.
+    const auto folders = korvane::webViewFolders([](const char* name) { return juce::String(std::getenv(name)); });
+    options = options.withLinuxWebKitOptions(
+        Options::LinuxWebKit {}.withDataFolder(folders.data).withCacheFolder(folders.cache));
+#endif
+    options = options.withNativeIntegrationEnabled().withOptionsFrom(controlParameterIndexReceiver);
 
     const auto provider = [](const juce::String& path)
     { return velmora::resources::serve(velmora::resources::ZipCache::embedded(), path); };
@@ -227,7 +237,7 @@ void VelmoraEditor::timerCallback()
 
     // A preset chosen from the host's program menu, or a state restored,
     // is shown as the page's own choice would be.
-    if (const int preset = processorRef.presetIndex.load(); preset != shownPreset)
+    if (const int preset = velmora::bridge::pagePresetIndex(processorRef.presetIndex.load()); preset != shownPreset)
     {
         shownPreset = lastLoadedPreset = preset;
         browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled.load());
@@ -309,7 +319,12 @@ void VelmoraEditor::copyParamsToClipboard(const juce::var&)
 
 void VelmoraEditor::openExternalUrl(const juce::var& payload)
 {
-    velmora::bridge::openExternalUrl(payload, [](const juce::String& url) { juce::URL(url).launchInDefaultBrowser(); });
+    velmora::bridge::openExternalUrl(payload,
+                                     [this](const juce::String& url)
+                                     {
+                                         if (externalUrlGate.allow(juce::Time::getMillisecondCounter()))
+                                             korvane::openInBrowser(url.toStdString());
+                                     });
 }
 
 void VelmoraEditor::releaseKeyboardToHost(const juce::var& payload)

@@ -81,6 +81,7 @@ private:
     int lastLoadedPreset = 0;
     int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
+    velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     // Listens to the relays, so it goes before them.
     std::unique_ptr<velmora::bridge::PresetBridge> presetBridge;

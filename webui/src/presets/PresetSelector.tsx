@@ -1,4 +1,5 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { ChevronIcon } from "../controls/icons";
 import { TEXT_SCALE } from "../stage/design";
 import { CompareControls } from "./CompareControls";
@@ -130,7 +131,13 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
           </button>
         </div>
       )}
-      {dialog !== undefined && <PresetDialog key={dialog.title} request={dialog} onClose={() => setDialog(undefined)} />}
+      {dialog !== undefined &&
+        // Over the whole editor (the header is transformed, which would hold
+        // a fixed backdrop inside it), scaled with the stage.
+        createPortal(
+          <PresetDialog key={dialog.title} request={dialog} onClose={() => setDialog(undefined)} />,
+          document.querySelector(".stage-content") ?? document.body,
+        )}
     </div>
   );
 }

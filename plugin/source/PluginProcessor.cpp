@@ -5,6 +5,7 @@
 #include "editor/VelmoraEditor.h"
 #include "host/QuitOnTerminate.h"
 #include "presets/PresetManager.h"
+#include "presets/user/PresetNames.h"
 #include "state/StateCodec.h"
 
 #include <algorithm>
@@ -289,9 +290,68 @@ void VelmoraProcessor::setPageFields(const velmora::state::PageFields& fields)
     advancedOpen = fields.advancedOpen;
 }
 
+velmora::session::PresetRef VelmoraProcessor::getPresetRef() const
+{
+    const std::lock_guard lock(sessionMutex);
+    return { presetIndex.load(), userPreset };
+}
+
+void VelmoraProcessor::setPresetRef(const velmora::session::PresetRef& preset)
+{
+    const std::lock_guard lock(sessionMutex);
+    presetIndex = preset.factoryIndex;
+    userPreset = preset.userPath;
+}
+
+velmora::session::Comparison VelmoraProcessor::getComparison() const
+{
+    const std::lock_guard lock(sessionMutex);
+    return comparison;
+}
+
+void VelmoraProcessor::setComparison(velmora::session::Comparison newComparison)
+{
+    const std::lock_guard lock(sessionMutex);
+    comparison = std::move(newComparison);
+}
+
+namespace
+{
+juce::RangedAudioParameter* parameterAt(juce::AudioProcessorValueTreeState& apvts, std::size_t index)
+{
+    return apvts.getParameter(velmora::params::kOrderedIds[index]);
+}
+
+// A user preset named in a state is used only if it could be one: the name
+// goes to the file system.
+std::string checkedPresetPath(const std::string& text)
+{
+    velmora::presets::PresetPath path;
+    return velmora::presets::parsePresetPath(text, path) ? std::string() : text;
+}
+} // namespace
+
 void VelmoraProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    velmora::state::encodeState(apvts.copyState(), getPageFields(), destData);
+    velmora::state::SessionFields session;
+    session.presetsSetMixAndGains = presetsSetMixAndGains.load();
+    {
+        const std::lock_guard lock(sessionMutex);
+        session.userPreset = userPreset;
+        if (const auto& other = comparison.other)
+        {
+            velmora::state::StoredSlot slot;
+            slot.isB = !comparison.bActive;
+            slot.hissEnabled = other->hissEnabled;
+            slot.presetIndex = other->preset.factoryIndex;
+            slot.userPreset = other->preset.userPath;
+            for (std::size_t i = 0; i < velmora::params::kNumParameters; ++i)
+                if (auto* parameter = parameterAt(apvts, i))
+                    slot.values[i] = parameter->convertFrom0to1(other->values[i]);
+            session.otherSlot = std::move(slot);
+        }
+    }
+    velmora::state::encodeState(apvts.copyState(), getPageFields(), session, destData);
 }
 
 // A blob that cannot be used changes nothing at all: it is decoded and
@@ -303,6 +363,24 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto decoded = velmora::state::decodeState(data, static_cast<std::size_t>(sizeInBytes));
     if (!decoded)
         return;
+
+    // A user preset chosen in an LV2 host's own menu comes as a blob of its
+    // own: it sets the parameters it holds (mix and the gains only if user
+    // presets are to) and its hiss switch, and becomes the preset loaded;
+    // the rest of the plug-in's state stays.
+    auto& session = decoded->session;
+    const bool asPreset = !session.applyAsPreset.empty();
+    if (asPreset)
+    {
+        if (checkedPresetPath(session.applyAsPreset).empty())
+            return;
+        if (!presetsSetMixAndGains.load())
+            for (const auto* id : { "mix", "input_gain", "output_gain" })
+                decoded->parameters.removeChild(decoded->parameters.getChildWithProperty("id", id), nullptr);
+        const bool hiss = decoded->fields.hissEnabled;
+        decoded->fields = getPageFields();
+        decoded->fields.hissEnabled = hiss;
+    }
 
     // The framework gives a parameter without a child its default; a state
     // that does not mention a parameter must leave it as it is instead.
@@ -323,6 +401,33 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     apvts.replaceState(tree);
     velmora::host::HostParameterSync::announceAll(*this);
     engineResetPending.store(true, std::memory_order_release);
+
+    if (asPreset)
+        setPresetRef({ presetIndex.load(), session.applyAsPreset });
+    else
+        restoreSession(session);
+    stateLoads.fetch_add(1);
+}
+
+void VelmoraProcessor::restoreSession(const velmora::state::SessionFields& session)
+{
+    presetsSetMixAndGains = session.presetsSetMixAndGains;
+    velmora::session::Comparison restored;
+    if (const auto& slot = session.otherSlot)
+    {
+        // A setting stored without some parameter has it as the one in use does.
+        velmora::session::Setting other;
+        for (std::size_t i = 0; i < velmora::params::kNumParameters; ++i)
+            if (auto* parameter = parameterAt(apvts, i))
+                other.values[i] = slot->values[i] ? parameter->convertTo0to1(*slot->values[i]) : parameter->getValue();
+        other.hissEnabled = slot->hissEnabled;
+        other.preset = { slot->presetIndex, checkedPresetPath(slot->userPreset) };
+        restored.bActive = !slot->isB;
+        restored.other = std::move(other);
+    }
+    const std::lock_guard lock(sessionMutex);
+    userPreset = checkedPresetPath(session.userPreset);
+    comparison = std::move(restored);
 }
 
 bool VelmoraProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -5,13 +5,18 @@
 #include "engine/VelmoraEngine.h"
 #include "host/BypassBlend.h"
 #include "host/HostParameterSync.h"
+#include "session/EditHistory.h"
+#include "session/Setting.h"
 #include "state/PageFields.h"
+#include "state/SessionFields.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 class VelmoraProcessor : public juce::AudioProcessor, public juce::Timer
 {
@@ -83,8 +88,24 @@ public:
 
     static constexpr double kTailSeconds = 60.0;
 
+    // The preset workflow beside the parameters: the preset loaded (a user
+    // preset by its path; the factory one is presetIndex), the setting A/B
+    // compares with, whether user presets set mix and the gains, and the
+    // editor's undo history. The message thread uses them; a host may save
+    // and load the state from another thread, hence the lock around the
+    // first two. The audio thread never touches any of it.
+    velmora::session::PresetRef getPresetRef() const;
+    void setPresetRef(const velmora::session::PresetRef& preset);
+    velmora::session::Comparison getComparison() const;
+    void setComparison(velmora::session::Comparison comparison);
+    std::atomic<bool> presetsSetMixAndGains { false };
+    // How many states the host has loaded: the history ends with each.
+    std::atomic<std::uint32_t> stateLoads { 0 };
+    velmora::session::EditHistory history; // message thread only
+
 private:
     void writeSnapshot();
+    void restoreSession(const velmora::state::SessionFields& session);
     void process(juce::AudioBuffer<float>& buffer, bool bypassed);
 
     BypassBlend bypass;
@@ -118,6 +139,10 @@ private:
     std::atomic<float>* charOrder = nullptr;
     std::atomic<float>* shimmerPath = nullptr;
     std::atomic<float>* charPos = nullptr;
+
+    mutable std::mutex sessionMutex;
+    std::string userPreset;
+    velmora::session::Comparison comparison;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelmoraProcessor)
 };

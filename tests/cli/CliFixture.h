@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,20 +36,39 @@ struct CliCase
     std::vector<std::string> messageParts;
 };
 
-// Runs the tool in-process, in a scratch folder of its own.
+// Runs the tool in-process, in a scratch folder of its own, with a home and
+// a data folder of its own too: the user's presets are never read or written.
 class CliTest : public testing::Test
 {
 protected:
-    juce::TemporaryFile scratchHolder;
-    juce::File folder;
+    juce::TemporaryFile scratchHolder, homeHolder;
+    juce::File folder, home;
 
     void SetUp() override
     {
         folder = scratchHolder.getFile();
         folder.createDirectory();
+        home = homeHolder.getFile();
+        home.createDirectory();
+        for (const char* name : { "HOME", "XDG_DATA_HOME" })
+            if (const char* value = std::getenv(name))
+                savedEnvironment.emplace_back(name, value);
+        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv("XDG_DATA_HOME", home.getChildFile("data").getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        home.deleteRecursively();
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        for (const auto& [name, value] : savedEnvironment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    // The user presets' folder of this test's own home.
+    juce::File userPresets() const { return home.getChildFile("data/VELMORA/Presets"); }
 
     std::string path(const std::string& name) const
     {
@@ -117,6 +137,9 @@ protected:
 
     // Everything in the scratch folder, hidden files included.
     int filesInFolder() const { return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> savedEnvironment;
 };
 
 } // namespace velmora::test

@@ -3,6 +3,7 @@
 #include "ParameterArguments.h"
 
 #include "presets/PresetManager.h"
+#include "presets/user/PresetNames.h"
 
 #include <CLI/CLI.hpp>
 
@@ -59,8 +60,9 @@ std::optional<AudioFileFormat> formatOfOutput(const std::string& path)
     return std::nullopt;
 }
 
-// A factory preset by index or by name, any letter case.
-std::variant<int, ParseError> parsePreset(const std::string& text)
+// A factory preset by index or by name, any letter case; any other name is
+// a user preset's, looked up when the command runs.
+std::variant<int, std::string, ParseError> parsePreset(const std::string& text)
 {
     const auto& presets = PresetManager::getFactoryPresets();
     int index = -1;
@@ -68,16 +70,16 @@ std::variant<int, ParseError> parsePreset(const std::string& text)
     {
         if (index >= 0 && index < PresetManager::numFactoryPresets)
             return index;
+        return ParseError { "--preset: no factory preset '" + text + "'; give an index from 0 to " +
+                            std::to_string(PresetManager::numFactoryPresets - 1) +
+                            " or a name ('velmora presets' lists them)" };
     }
-    else
-    {
-        for (size_t i = 0; i < presets.size(); ++i)
-            if (sameIgnoringCase(text, presets[i].name))
-                return static_cast<int>(i);
-    }
-    return ParseError { "--preset: no factory preset '" + text + "'; give an index from 0 to " +
-                        std::to_string(PresetManager::numFactoryPresets - 1) +
-                        " or a name ('velmora presets' lists them)" };
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (sameIgnoringCase(text, presets[i].name))
+            return static_cast<int>(i);
+    if (text.empty())
+        return ParseError { "--preset needs a value" };
+    return text;
 }
 
 // Every command and option the tool takes. CLI11 only sorts the words of a
@@ -132,6 +134,13 @@ void describe(CLI::App& app)
     auto& make = *state.add_subcommand("make");
     words(make, "OUT");
     setup(make);
+
+    auto& save = *app.add_subcommand("preset")->add_subcommand("save");
+    words(save, "NAME");
+    setup(save);
+    value(save, "--folder");
+    value(save, "--state-in");
+    save.add_flag("--overwrite");
 }
 
 using Parsed = std::variant<Invocation, ParseError>;
@@ -155,14 +164,17 @@ std::optional<ParseError> unknownWord(const CLI::App& command, const std::string
 
 // --preset and --set, taken by the commands that set up a processor.
 std::optional<ParseError> interpretSetup(const CLI::App& command, std::optional<int>& preset,
-                                         std::vector<ParameterSetting>& settings)
+                                         UserPresetName& userPreset, std::vector<ParameterSetting>& settings)
 {
     if (const auto text = valueOf(command, "--preset"))
     {
         auto parsed = parsePreset(*text);
         if (auto* error = std::get_if<ParseError>(&parsed))
             return *error;
-        preset = std::get<int>(parsed);
+        if (const auto* index = std::get_if<int>(&parsed))
+            preset = *index;
+        else
+            userPreset = std::get<std::string>(parsed);
     }
     for (const auto& text : command.get_option("--set")->results())
     {
@@ -182,7 +194,7 @@ Parsed interpretRender(const CLI::App& command)
     Invocation inv;
     inv.verb = Invocation::Verb::Render;
     auto& r = inv.render;
-    if (auto error = interpretSetup(command, r.preset, r.settings))
+    if (auto error = interpretSetup(command, r.preset, r.userPreset, r.settings))
         return *error;
 
     r.stateIn = valueOf(command, "--state-in");
@@ -254,7 +266,7 @@ Parsed interpretStateMake(const CLI::App& command)
         return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::StateMake;
-    if (auto error = interpretSetup(command, inv.state.preset, inv.state.settings))
+    if (auto error = interpretSetup(command, inv.state.preset, inv.state.userPreset, inv.state.settings))
         return *error;
     const auto& files = command.get_option("OUT")->results();
     if (files.size() != 1)
@@ -271,6 +283,40 @@ Parsed interpretState(const CLI::App& state)
         return ParseError { "state needs a subcommand: dump or make" };
     const auto& command = *state.get_subcommands().front();
     return command.get_name() == "dump" ? interpretStateDump(command) : interpretStateMake(command);
+}
+
+Parsed interpretPresetSave(const CLI::App& preset)
+{
+    if (!preset.remaining().empty())
+        return ParseError { "preset: unknown subcommand '" + preset.remaining().front() + "'; use save" };
+    if (preset.get_subcommands().empty())
+        return ParseError { "preset needs a subcommand: save" };
+    const auto& command = *preset.get_subcommands().front();
+    if (auto error = unknownWord(command, "preset save", "option"))
+        return *error;
+    Invocation inv;
+    inv.verb = Invocation::Verb::PresetSave;
+    auto& p = inv.presetSave;
+    if (auto error = interpretSetup(command, p.preset, p.userPreset, p.settings))
+        return *error;
+    p.stateIn = valueOf(command, "--state-in");
+    p.overwrite = command.count("--overwrite") > 0;
+    const auto& names = command.get_option("NAME")->results();
+    if (names.size() != 1)
+        return ParseError { "preset save takes one name: velmora preset save NAME [--folder SUB] [--state-in FILE] "
+                            "[--set ID=VALUE]... [--overwrite]" };
+    p.name = names.front();
+    p.folder = valueOf(command, "--folder").value_or("");
+
+    // Checked here, so that nothing is built or written for a name that
+    // cannot be one.
+    if (auto error = presets::checkName(p.name, presets::NameKind::Preset))
+        return ParseError { "preset save: " + *error +
+                            (p.name.find('/') != std::string::npos ? " (put it in a sub-folder with --folder)" : "") };
+    std::vector<std::string> pieces;
+    if (auto error = presets::checkFolderPath(p.folder, pieces))
+        return ParseError { "--folder: " + *error };
+    return inv;
 }
 
 Parsed interpretListing(const CLI::App& command, Invocation::Verb verb)
@@ -322,6 +368,8 @@ Parsed interpret(const CLI::App& app)
         return interpretRender(command);
     if (name == "state")
         return interpretState(command);
+    if (name == "preset")
+        return interpretPresetSave(command);
     return interpretListing(command, name == "params"    ? Invocation::Verb::Params
                                      : name == "presets" ? Invocation::Verb::Presets
                                                          : Invocation::Verb::Info);
@@ -401,7 +449,10 @@ const char* formatName(AudioFileFormat format)
 
 namespace
 {
-constexpr const char* kRenderOptions = R"(  --preset INDEX|NAME     start from a factory preset (applied before --set)
+constexpr const char* kRenderOptions =
+    R"(  --preset INDEX|NAME     start from a preset (applied before --set): a factory
+                          one by index or name, or a user preset by name or as
+                          "User/Sub/Name"
   --set ID=VALUE          set a parameter (repeatable): a bare number is the raw
                           value (mix=0.3); with a unit it is read as the editor
                           shows it (mix=40%, expanse=500ms, hpf_freq=2k,
@@ -455,7 +506,18 @@ The parameters in host order: ID, name, range, default, automatable.
     if (command == "presets")
         return R"(usage: velmora presets [--json]
 
-The factory presets: index, name, folder.
+The factory presets (index, name, folder), then the user presets (folder
+"User/..."; a damaged one is marked with what is wrong with it).
+)";
+    if (command == "preset save" || command == "preset")
+        return R"(usage: velmora preset save NAME [--folder SUB] [--state-in FILE] [--preset P]
+                           [--set ID=VALUE]... [--overwrite]
+
+Saves a user preset, as the editor's Save does: a saved state first, then the
+preset, then every --set. The preset goes into the user folder
+($XDG_DATA_HOME/VELMORA/Presets, or ~/.local/share/VELMORA/Presets), in its
+sub-folder SUB ("Pads/Soft") when given. An existing preset of that name is
+replaced only with --overwrite.
 )";
     if (command == "info")
         return R"(usage: velmora info [--json] [--rate R]
@@ -496,7 +558,9 @@ commands:
                               or FLAC, as its extension says (none: WAV)
 )") + indented(kRenderOptions, 4) +
            R"(  params [--json]             the parameters in host order
-  presets [--json]            the factory presets: index, name, folder
+  presets [--json]            the factory presets (index, name, folder) and the user presets
+  preset save NAME [--folder SUB] [--state-in FILE] [--preset P] [--set ID=VALUE]...
+         [--overwrite]        save the settings as a user preset
   state dump FILE [--json]    load a saved state as a host would (older states are
                               migrated) and print every parameter and page field
   state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...

@@ -26,6 +26,10 @@ struct ParameterSetting
     float value = 0.0f;
 };
 
+// --preset when it names no factory preset: a user preset, looked up when the
+// command runs ("Name", or "User/Sub/Name" with its folder).
+using UserPresetName = std::optional<std::string>;
+
 struct RenderOptions
 {
     std::optional<std::string> input; // none: the built-in demo
@@ -39,6 +43,7 @@ struct RenderOptions
     bool quiet = false;
     bool overwrite = false;              // without IN: may replace an existing OUT with the demo
     std::optional<int> preset;           // a factory preset, applied before `settings`
+    UserPresetName userPreset;           // or a user preset
     std::optional<std::string> stateIn;  // a state blob loaded before everything else
     std::optional<std::string> stateOut; // where to save the state after the render
 };
@@ -48,7 +53,20 @@ struct StateOptions
 {
     std::string file;
     std::optional<int> preset;
+    UserPresetName userPreset;
     std::vector<ParameterSetting> settings;
+};
+
+// "preset save NAME": the settings to save, built as for a render.
+struct PresetSaveOptions
+{
+    std::string name;
+    std::string folder; // "Sub/Deeper" under the user folder, "" for its top
+    std::optional<std::string> stateIn;
+    std::optional<int> preset;
+    UserPresetName userPreset;
+    std::vector<ParameterSetting> settings;
+    bool overwrite = false;
 };
 
 struct Invocation
@@ -62,13 +80,15 @@ struct Invocation
         Info,
         Presets,
         StateDump,
-        StateMake
+        StateMake,
+        PresetSave
     };
 
     Verb verb = Verb::Help;
     std::string helpTopic; // Help: a command ("render", "state dump"), or empty for all of them
     RenderOptions render;
     StateOptions state;
+    PresetSaveOptions presetSave;
     bool json = false;
     double sampleRate = 48000.0;
 };

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "files/PartialFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -19,21 +21,23 @@
 namespace velmora::cli
 {
 
-// The partial file's stream, on the descriptor it was created with: the
-// file is never opened again by its name, which someone could have replaced
-// by then.
+// The partial file's stream: buffered writes into the file created for it,
+// which is never opened again by its name (someone could have replaced it).
 class DescriptorOutputStream final : public juce::OutputStream
 {
 public:
-    explicit DescriptorOutputStream(int fd) : descriptor(fd), buffer(kBufferSize) {}
-    ~DescriptorOutputStream() override { close(); }
+    explicit DescriptorOutputStream(files::PartialFile& file) : partial(file), buffer(kBufferSize) {}
+    ~DescriptorOutputStream() override { drain(); }
 
     void flush() override { drain(); }
 
     bool setPosition(juce::int64 position) override
     {
-        if (!drain() || ::lseek(descriptor, position, SEEK_SET) < 0)
-            return fail();
+        if (!drain() || ::lseek(partial.fd(), position, SEEK_SET) < 0)
+        {
+            partial.markFailed();
+            return false;
+        }
         bufferStart = position;
         return true;
     }
@@ -46,7 +50,7 @@ public:
             return false;
         if (bytes >= kBufferSize)
         {
-            if (!writeAll(static_cast<const char*>(data), bytes))
+            if (!partial.write(data, bytes))
                 return false;
             bufferStart += static_cast<juce::int64>(bytes);
             return true;
@@ -56,62 +60,23 @@ public:
         return true;
     }
 
-    int fd() const { return descriptor; }
-    bool hasFailed() const { return failed; }
-
-    // Writes what is buffered and closes the descriptor; false if anything
-    // written since opening was lost.
-    bool close()
-    {
-        if (descriptor < 0)
-            return !failed;
-        drain();
-        if (::close(descriptor) != 0)
-            fail();
-        descriptor = -1;
-        return !failed;
-    }
-
 private:
     static constexpr size_t kBufferSize = 64 * 1024;
 
-    bool fail()
-    {
-        failed = true;
-        return false;
-    }
-
     bool drain()
     {
-        if (used == 0)
-            return !failed;
-        const bool ok = writeAll(buffer.data(), used);
+        if (used == 0 || partial.fd() < 0)
+            return partial.fd() >= 0;
+        const bool ok = partial.write(buffer.data(), used);
         bufferStart += static_cast<juce::int64>(used);
         used = 0;
         return ok;
     }
 
-    // A signal may cut a write short; the rest is written after it.
-    bool writeAll(const char* data, size_t bytes)
-    {
-        while (bytes > 0)
-        {
-            const auto n = ::write(descriptor, data, bytes);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail();
-            data += n;
-            bytes -= static_cast<size_t>(n);
-        }
-        return !failed;
-    }
-
-    int descriptor;
+    files::PartialFile& partial;
     std::vector<char> buffer;
     size_t used = 0;
     juce::int64 bufferStart = 0;
-    bool failed = false;
 };
 
 namespace
@@ -191,54 +156,6 @@ std::string octal(mode_t mode)
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
-}
-
-// The process's umask, read without setting it: setting and restoring it
-// would race any other thread that creates a file.
-mode_t currentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-    const auto mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-// Makes a rename durable: it lives in the folder's own data.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// The process a partial file belongs to, from its name: ".NAME.partial-PID"
-// (written so by earlier versions) or ".NAME.partial-PID-XXXXXX".
-std::optional<pid_t> partialOwner(std::string_view name)
-{
-    constexpr std::string_view marker = ".partial-";
-    const auto at = name.rfind(marker);
-    if (name.empty() || name[0] != '.' || at == std::string_view::npos || at < 2)
-        return std::nullopt;
-    auto rest = name.substr(at + marker.size());
-    if (const auto dash = rest.find('-'); dash != std::string_view::npos)
-    {
-        const auto suffix = rest.substr(dash + 1);
-        if (suffix.size() != 6 || !std::all_of(suffix.begin(), suffix.end(),
-                                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            return std::nullopt;
-        rest = rest.substr(0, dash);
-    }
-    if (rest.empty() || rest.size() > 9 ||
-        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const auto pid = static_cast<pid_t>(std::strtol(std::string(rest).c_str(), nullptr, 10));
-    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
 }
 
 // A file by its device and inode when it exists; otherwise by the real path
@@ -329,35 +246,7 @@ std::optional<std::string> OutputFile::checkWritable(const std::string& path)
 
 void OutputFile::removeStalePartials(const std::string& folder)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return;
-    DIR* listing = ::fdopendir(dir);
-    if (listing == nullptr)
-    {
-        ::close(dir);
-        return;
-    }
-    const auto self = ::getpid();
-    const auto user = ::geteuid();
-    while (const auto* entry = ::readdir(listing))
-    {
-        const auto owner = partialOwner(entry->d_name);
-        if (!owner || *owner == self)
-            continue;
-        struct stat info
-        {
-        };
-        if (::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != user)
-            continue;
-        // A process of that number still running may be the writer, or may
-        // have taken the number over since: either way the file stays.
-        if (::kill(*owner, 0) == 0 || errno != ESRCH)
-            continue;
-        ::unlinkat(dir, entry->d_name, 0);
-    }
-    ::closedir(listing);
+    files::removeStalePartials(folder);
 }
 
 std::optional<std::string> OutputFile::open(const std::string& path)
@@ -378,69 +267,46 @@ std::optional<std::string> OutputFile::open(const std::string& path)
     }
 
     target = r.path;
-    const auto folder = folderOf(target);
-    removeStalePartials(folder);
     // An existing file keeps its mode, as it would if written in place; a
     // new one gets what the umask gives any new file.
-    finalMode = r.kind == Resolved::Kind::Regular ? (r.info.st_mode & 0777) : (0666 & ~currentUmask());
+    finalMode = r.kind == Resolved::Kind::Regular ? (r.info.st_mode & 0777) : files::modeForNewFile();
 
-    // Created here and nowhere else: mkostemp picks a name nobody could
-    // have predicted and creates it exclusively, never through a link.
-    constexpr size_t kNameRoom = 200; // the suffixes must fit in a file name
-    const auto base = target.substr(folder.size() + (folder == "/" ? 0 : 1)).substr(0, kNameRoom);
-    auto pattern = folder + "/." + base + ".partial-" + std::to_string(::getpid()) + "-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return "cannot write " + name + ": " + std::strerror(errno);
-    temporary = pattern;
-    auto stream = std::make_unique<DescriptorOutputStream>(fd);
-    partial = stream.get();
-    output = std::move(stream);
+    const auto folder = folderOf(target);
+    const auto base = target.substr(folder.size() + (folder == "/" ? 0 : 1));
+    if (const auto failure = partial.create(folder, base))
+        return "cannot write " + name + ": " + std::strerror(failure->error);
+    output = std::make_unique<DescriptorOutputStream>(partial);
+    writingPartial = true;
     return std::nullopt;
 }
 
 std::optional<std::string> OutputFile::commit()
 {
-    if (output != nullptr && partial == nullptr)
+    committed = true;
+    if (!writingPartial)
     {
         // Written in place. A device cannot be synced (its flush fails with
         // nothing lost); failed writes to it were reported when they happened.
-        output->flush();
+        if (output != nullptr)
+            output->flush();
         output.reset();
-    }
-    committed = true;
-    if (partial == nullptr)
         return std::nullopt;
+    }
 
-    output->flush();
-    bool ok = !partial->hasFailed() && ::fchmod(partial->fd(), finalMode) == 0 && ::fsync(partial->fd()) == 0;
-    ok = partial->close() && ok;
-    output.reset();
-    partial = nullptr;
-    if (!ok)
-    {
-        abandon();
-        return "cannot write " + name + ": write error (disk full?)";
-    }
-    // rename() replaces the target in one step: an old file of that name is
-    // never gone before the new one is in place.
-    if (std::rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        abandon();
-        return "cannot write " + name + ": the file could not be put in place";
-    }
-    temporary.clear();
-    syncFolder(folderOf(target));
+    output.reset(); // writes what it holds
+    writingPartial = false;
+    if (const auto failure = partial.commit(finalMode))
+        return "cannot write " + name +
+               (failure->stage == files::WriteFailure::Stage::Write ? ": write error (disk full?)"
+                                                                    : ": the file could not be put in place");
     return std::nullopt;
 }
 
 void OutputFile::abandon()
 {
     output.reset();
-    partial = nullptr;
-    if (!temporary.empty())
-        ::unlink(temporary.c_str());
-    temporary.clear();
+    writingPartial = false;
+    partial.abandon();
 }
 
 } // namespace velmora::cli

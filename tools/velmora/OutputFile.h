@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/PartialFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -9,8 +11,6 @@
 
 namespace velmora::cli
 {
-
-class DescriptorOutputStream;
 
 // A file the tool writes so that a failure leaves nothing behind. A regular
 // file (or a new one) is written as a hidden sibling under a name nobody can
@@ -58,9 +58,10 @@ public:
     const std::string& displayName() const { return name; }
 
 private:
-    std::unique_ptr<juce::OutputStream> output;
-    DescriptorOutputStream* partial = nullptr; // the output, when it is a partial file
-    std::string target, temporary;             // real paths
+    files::PartialFile partial;
+    std::unique_ptr<juce::OutputStream> output; // writes into `partial` when writingPartial
+    bool writingPartial = false;
+    std::string target; // the real path
     mode_t finalMode = 0644;
     std::string name;
     bool committed = false;

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "session/EditSession.h"
 #include "state/StateCodec.h"
 
 namespace velmora::cli
@@ -75,13 +76,27 @@ std::optional<SetupError> saveStateFile(VelmoraProcessor& processor, const std::
 }
 
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
+                            const std::optional<UserPresetChoice>& userPreset,
                             const std::vector<ParameterSetting>& settings)
 {
     if (preset)
         PresetManager::applyFactoryPreset(processor, *preset);
+    if (userPreset)
+        session::applyUserPreset(processor, userPreset->path.text(), userPreset->data);
     for (const auto& s : settings)
         if (auto* parameter = processor.apvts.getParameter(s.id))
             parameter->setValueNotifyingHost(parameter->convertTo0to1(s.value));
+}
+
+std::optional<SetupError> setUpProcessor(VelmoraProcessor& processor, const std::optional<std::string>& stateIn,
+                                         std::optional<int> preset, const std::optional<UserPresetChoice>& userPreset,
+                                         const std::vector<ParameterSetting>& settings)
+{
+    if (stateIn)
+        if (auto error = loadStateFile(processor, *stateIn))
+            return error;
+    applyPresetAndSettings(processor, preset, userPreset, settings);
+    return std::nullopt;
 }
 
 } // namespace velmora::cli

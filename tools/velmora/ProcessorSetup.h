@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "OutputFile.h"
+#include "PresetCommands.h"
 
 #include <optional>
 #include <string>
@@ -37,8 +38,18 @@ std::optional<SetupError> writeStateFile(VelmoraProcessor& processor, const std:
 // no permission. Lets a command stop before doing its work.
 std::optional<SetupError> checkWritable(const std::string& path);
 
-// The factory preset first, then every --set in order, so a --set wins.
+// The preset first (a factory one, or a user one, which sets mix and the gains
+// only when the state loaded says user presets do), then every --set in
+// order, so a --set wins.
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
+                            const std::optional<UserPresetChoice>& userPreset,
                             const std::vector<ParameterSetting>& settings);
+
+// A processor set up as a command asks: the saved state `stateIn` first, when
+// given, then the preset and the settings as above. Fails, with nothing
+// applied, when the state cannot be loaded.
+std::optional<SetupError> setUpProcessor(VelmoraProcessor& processor, const std::optional<std::string>& stateIn,
+                                         std::optional<int> preset, const std::optional<UserPresetChoice>& userPreset,
+                                         const std::vector<ParameterSetting>& settings);
 
 } // namespace velmora::cli

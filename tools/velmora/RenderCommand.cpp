@@ -345,6 +345,13 @@ int runRender(const RenderOptions& options, Io& io)
         return kExitUsage;
     }
 
+    // A user preset is found before any file is touched: a name that finds
+    // none is a usage error, like a factory preset's.
+    int status = kExitOk;
+    std::optional<UserPresetChoice> userPreset;
+    if (options.userPreset && !(userPreset = findUserPreset(*options.userPreset, io, status)))
+        return status;
+
     auto opened = Source::open(options.input);
     if (auto* error = std::get_if<RenderError>(&opened))
     {
@@ -365,13 +372,11 @@ int runRender(const RenderOptions& options, Io& io)
         }
 
     VelmoraProcessor processor;
-    if (options.stateIn)
-        if (auto error = loadStateFile(processor, *options.stateIn))
-        {
-            io.err << "velmora: " << error->message << '\n';
-            return kExitFileError;
-        }
-    applyPresetAndSettings(processor, options.preset, options.settings);
+    if (auto error = setUpProcessor(processor, options.stateIn, options.preset, userPreset, options.settings))
+    {
+        io.err << "velmora: " << error->message << '\n';
+        return kExitFileError;
+    }
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(source.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());

@@ -36,6 +36,7 @@ int run(const std::vector<std::string>& args, Io& io)
         case Invocation::Verb::Presets: return runPresets(invocation.json, io);
         case Invocation::Verb::StateDump: return runStateDump(invocation.state, invocation.json, io);
         case Invocation::Verb::StateMake: return runStateMake(invocation.state, io);
+        case Invocation::Verb::PresetSave: return runPresetSave(invocation.presetSave, io);
         }
         return int(kExitUsage);
     }();

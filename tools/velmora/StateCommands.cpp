@@ -103,8 +103,13 @@ int runStateDump(const StateOptions& options, bool json, Io& io)
 
 int runStateMake(const StateOptions& options, Io& io)
 {
+    int status = kExitOk;
+    std::optional<UserPresetChoice> userPreset;
+    if (options.userPreset && !(userPreset = findUserPreset(*options.userPreset, io, status)))
+        return status;
+
     VelmoraProcessor processor;
-    applyPresetAndSettings(processor, options.preset, options.settings);
+    applyPresetAndSettings(processor, options.preset, userPreset, options.settings);
     if (auto error = saveStateFile(processor, options.file))
     {
         io.err << "velmora: " << error->message << '\n';

@@ -225,6 +225,9 @@ describe("the keyboard", () => {
           "Previous preset",
           "Default",
           "Next preset",
+          // Undo and redo are disabled with nothing to undo, so Tab passes them.
+          "Compare: A in use, switch to B",
+          "Copy A to B",
           "About VELMORA",
           "INPUT",
           "DRIVE",

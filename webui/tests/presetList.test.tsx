@@ -39,7 +39,8 @@ describe("the preset list", () => {
     render(<PresetSelector textUnits={13} />);
     expect(screen.getByRole("button", { name: /Three/ })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: /Three/ }));
-    expect(rows("Preset categories")).toEqual(["One", "Pads", "Soft"]);
+    // The user's own folder is always there, after the factory folders.
+    expect(rows("Preset categories")).toEqual(["One", "Pads", "Soft", "User"]);
     expect(rows("Presets")).toEqual(["✓Three"]);
     expect(keyboardHolds()).toBe(1);
 

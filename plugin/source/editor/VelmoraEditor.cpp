@@ -66,6 +66,16 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     for (const auto* id : velmora::params::kOrderedIds)
         sliderRelays.push_back(std::make_unique<juce::WebSliderRelay>(id));
 
+    presetBridge = std::make_unique<velmora::bridge::PresetBridge>(
+        owner,
+        [this](const juce::Identifier& event, const juce::var& value)
+        {
+            if (browser != nullptr)
+                browser->emitEventIfBrowserIsVisible(event, value);
+        },
+        velmora::presets::UserPresetStore::forThisUser());
+    presetBridge->watchRelays(sliderRelays);
+
     if (korvane::hasDisplay())
     {
         if (korvane::webEngineAvailable())
@@ -172,7 +182,16 @@ juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
                                             { handlePageRequest(name, payload); });
     }
 
+    for (const auto* request : velmora::bridge::PresetBridge::kRequests)
+    {
+        const juce::Identifier name(request);
+        options = options.withEventListener(name, [this, name](const juce::var& payload)
+                                            { handlePageRequest(name, payload); });
+    }
+
     for (const auto& [key, value] : velmora::bridge::makeInitialisationData(processorRef, primaryDisplay()))
+        options = options.withInitialisationData(key, value);
+    for (const auto& [key, value] : presetBridge->initialisationData())
         options = options.withInitialisationData(key, value);
 
     for (auto& relay : sliderRelays)
@@ -191,6 +210,7 @@ void VelmoraEditor::handlePageRequest(const juce::Identifier& request, const juc
             return;
         }
     }
+    presetBridge->handle(request, payload);
 }
 
 void VelmoraEditor::resized()
@@ -232,6 +252,7 @@ void VelmoraEditor::timerCallback()
         browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled.load());
         browser->emitEventIfBrowserIsVisible("presetChanged", shownPreset);
     }
+    presetBridge->tick();
 }
 
 juce::String VelmoraEditor::buildParameterReport() const
@@ -267,7 +288,7 @@ void VelmoraEditor::setAutoGainEnabled(const juce::var& payload)
 
 void VelmoraEditor::setRackOrder(const juce::var& payload)
 {
-    velmora::bridge::setRackOrder(processorRef, payload);
+    presetBridge->asStep([&] { velmora::bridge::setRackOrder(processorRef, payload); });
 }
 
 void VelmoraEditor::setAscendDescendLinked(const juce::var& payload)
@@ -317,7 +338,9 @@ void VelmoraEditor::followHostWindow(std::optional<korvane::HostWindowShrink> sh
 
 void VelmoraEditor::loadPreset(const juce::var& payload)
 {
-    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, pageEvents()))
+    std::optional<int> loaded;
+    presetBridge->asStep([&] { loaded = velmora::bridge::loadPreset(processorRef, payload, pageEvents()); });
+    if (loaded)
         shownPreset = lastLoadedPreset = *loaded;
 }
 

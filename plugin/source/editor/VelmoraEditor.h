@@ -2,6 +2,7 @@
 
 #include "editor/bridge/MeterFeed.h"
 #include "editor/bridge/PageRequests.h"
+#include "editor/bridge/PresetRequests.h"
 #include "editor/window/AspectConstrainer.h"
 #include "editor/window/HostWindowFit.h"
 #include "editor/window/SafeWebBrowser.h"
@@ -35,7 +36,8 @@ public:
     int getControlParameterIndex(juce::Component& component) override;
     void timerCallback() override;
 
-    // Carries out one page request by name; unknown names do nothing.
+    // Carries out one page request by name, the preset workflow's among
+    // them; unknown names do nothing.
     void handlePageRequest(const juce::Identifier& request, const juce::var& payload);
 
     // The clipboard report for the current settings.
@@ -44,6 +46,7 @@ public:
     // The web view; null when no display or no web engine was found.
     korvane::SafeWebBrowser* getBrowser() const { return browser.get(); }
     int getLastLoadedPreset() const { return lastLoadedPreset; }
+    velmora::bridge::PresetBridge& getPresetBridge() { return *presetBridge; }
     const AspectConstrainer* getAspectConstrainer() const { return aspectConstrainer.get(); }
 
 private:
@@ -86,6 +89,8 @@ private:
     velmora::feed::HeartbeatWatch heartbeatWatch;
     velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
+    // Listens to the relays, so it goes before them.
+    std::unique_ptr<velmora::bridge::PresetBridge> presetBridge;
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     std::unique_ptr<korvane::SafeWebBrowser> browser;
     std::unique_ptr<korvane::WebViewUnavailableNotice> unavailableNotice;

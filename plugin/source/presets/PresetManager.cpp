@@ -66,16 +66,20 @@ constexpr std::array<const char*, PresetManager::numFactoryPresets> kPresetFolde
 constexpr float kGateMin = -81.0f;
 constexpr float kGateMax = 0.0f;
 
-void setNotifying(VelmoraProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    parameter->endChangeGesture();
-}
 } // namespace
+
+void PresetManager::applyValues(VelmoraProcessor& processor, const velmora::presets::PresetData& preset)
+{
+    for (std::size_t i = 0; i < velmora::params::kNumParameters; ++i)
+    {
+        auto* parameter = processor.apvts.getParameter(velmora::params::kOrderedIds[i]);
+        if (parameter == nullptr || !preset.values[i])
+            continue;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(*preset.values[i]));
+        parameter->endChangeGesture();
+    }
+}
 
 const std::array<FactoryPreset, PresetManager::numFactoryPresets>& PresetManager::getFactoryPresets()
 {
@@ -96,45 +100,61 @@ extern "C" const char* juceLV2ProgramBank(int index)
     return kPresetFolders[static_cast<size_t>(index)];
 }
 
+std::optional<velmora::presets::PresetData> PresetManager::factoryPresetData(int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return std::nullopt;
+    const auto& p = kFactoryPresets[static_cast<size_t>(index)];
+    const auto routing = velmora::presets::routingFor(p.order);
+    const auto flag = [](bool on) { return on ? 1.0f : 0.0f; };
+    // In host order, which is the order they are set in.
+    const std::pair<const char*, float> values[] = {
+        { "dimension", p.dim },
+        { "expanse", p.exp },
+        { "timbre", 0.5f },
+        { "ascend", p.asc },
+        { "descend", p.desc },
+        { "drive", p.drive },
+        { "dream", p.dream },
+        { "shimmer", p.shim },
+        { "mod_depth", p.modD },
+        { "mod_rate", p.modR },
+        { "diffusion", p.diff },
+        { "damping", p.damp },
+        { "hpf_freq", p.hpf },
+        { "lpf_freq", p.lpf },
+        { "ducking_amount", p.duck },
+        { "tilt_eq", p.tilt },
+        { "hiss", p.hissP },
+        { "saturation", p.satP },
+        { "gate", std::clamp(p.gate, kGateMin, kGateMax) },
+        { "wow_rate", p.wowR },
+        { "wow_rnd", p.wowN },
+        { "filter_path", flag(p.fP) },
+        { "dream_path", flag(p.dP) },
+        { "shimmer_path", flag(routing.shimmerPath) },
+        { "char_pos", static_cast<float>(routing.charPos) },
+        { "derez", p.derez },
+        { "char_order", static_cast<float>(p.charOrder) },
+    };
+    velmora::presets::PresetData data;
+    data.name = p.name;
+    data.hissEnabled = p.hiss;
+    for (const auto& [id, value] : values)
+        if (const auto* spec = velmora::params::findSpec(id))
+            data.values[static_cast<size_t>(spec - velmora::params::kParameterSpecs.data())] = value;
+    return data;
+}
+
 bool PresetManager::applyFactoryPreset(VelmoraProcessor& processor, int index)
 {
     if (index < 0 || index >= numFactoryPresets)
         return false;
 
-    const auto& p = kFactoryPresets[static_cast<size_t>(index)];
-    const auto routing = velmora::presets::routingFor(p.order);
-    const auto flag = [](bool on) { return on ? 1.0f : 0.0f; };
-
-    setNotifying(processor, "dimension", p.dim);
-    setNotifying(processor, "expanse", p.exp);
-    setNotifying(processor, "timbre", 0.5f);
-    setNotifying(processor, "ascend", p.asc);
-    setNotifying(processor, "descend", p.desc);
-    setNotifying(processor, "drive", p.drive);
-    setNotifying(processor, "dream", p.dream);
-    setNotifying(processor, "shimmer", p.shim);
-    setNotifying(processor, "mod_depth", p.modD);
-    setNotifying(processor, "mod_rate", p.modR);
-    setNotifying(processor, "diffusion", p.diff);
-    setNotifying(processor, "damping", p.damp);
-    setNotifying(processor, "hpf_freq", p.hpf);
-    setNotifying(processor, "lpf_freq", p.lpf);
-    setNotifying(processor, "ducking_amount", p.duck);
-    setNotifying(processor, "tilt_eq", p.tilt);
-    setNotifying(processor, "hiss", p.hissP);
-    setNotifying(processor, "saturation", p.satP);
-    setNotifying(processor, "gate", std::clamp(p.gate, kGateMin, kGateMax));
-    setNotifying(processor, "wow_rate", p.wowR);
-    setNotifying(processor, "wow_rnd", p.wowN);
-    setNotifying(processor, "filter_path", flag(p.fP));
-    setNotifying(processor, "dream_path", flag(p.dP));
-    setNotifying(processor, "shimmer_path", flag(routing.shimmerPath));
-    setNotifying(processor, "char_pos", static_cast<float>(routing.charPos));
-    setNotifying(processor, "derez", p.derez);
-    setNotifying(processor, "char_order", static_cast<float>(p.charOrder));
-
-    processor.hissEnabled = p.hiss;
-    processor.presetIndex = index;
+    const auto data = factoryPresetData(index);
+    applyValues(processor, *data);
+    processor.hissEnabled = data->hissEnabled;
+    processor.setPresetRef({ index, {} }); // no longer a user preset
     // The host's program menu shows the preset chosen, wherever it was chosen.
     processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
     return true;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "presets/FactoryPreset.h"
+#include "presets/user/PresetFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 
 class VelmoraProcessor;
 
@@ -29,6 +31,15 @@ public:
     // An index outside the table changes nothing and returns false. Telling
     // the page is its caller's business.
     static bool applyFactoryPreset(VelmoraProcessor& processor, int index);
+
+    // Sets each parameter the preset holds, in host order, each its own
+    // gesture notified to the host.
+    static void applyValues(VelmoraProcessor& processor, const velmora::presets::PresetData& preset);
+
+    // What applying factory preset `index` sets, as a preset's data: every
+    // parameter it sets (not mix, the gains or early_mod) in real units, and
+    // its hiss switch. Nothing outside the table.
+    static std::optional<velmora::presets::PresetData> factoryPresetData(int index);
 };
 
 // The folder of factory preset `index`, for the LV2 data's preset banks

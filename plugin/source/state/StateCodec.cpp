@@ -36,10 +36,17 @@ std::optional<DecodedState> decodeState(const void* data, std::size_t size)
     if (!migrated)
         return std::nullopt;
 
-    return DecodedState { toValueTree(*migrated->root), migrated->fields };
+    auto session = takeSessionFields(*migrated->root);
+    return DecodedState { toValueTree(*migrated->root), migrated->fields, std::move(session) };
 }
 
 void encodeState(const juce::ValueTree& parameters, const PageFields& fields, juce::MemoryBlock& destination)
+{
+    encodeState(parameters, fields, SessionFields {}, destination);
+}
+
+void encodeState(const juce::ValueTree& parameters, const PageFields& fields, const SessionFields& session,
+                 juce::MemoryBlock& destination)
 {
     auto xml = parameters.createXml();
     if (xml == nullptr)
@@ -54,6 +61,7 @@ void encodeState(const juce::ValueTree& parameters, const PageFields& fields, ju
     xml->setAttribute(toJuce(kPageFieldAttributes[5]), fields.editorHeight);
     xml->setAttribute(toJuce(kPageFieldAttributes[6]), flag(fields.advancedOpen));
     xml->setAttribute(toJuce(kParamSchemaAttribute), juce::String(kParamSchema));
+    writeSessionFields(session, *xml);
 
     wrapXml(*xml, destination);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/PageFields.h"
+#include "state/SessionFields.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -16,6 +17,7 @@ struct DecodedState
 {
     juce::ValueTree parameters;
     PageFields fields;
+    SessionFields session;
 };
 
 // Unwraps, reads and migrates a blob. Returns nothing for a blob that cannot
@@ -27,5 +29,9 @@ std::optional<DecodedState> decodeState(const void* data, std::size_t size);
 // the tree as XML, the page fields and the schema number as root attributes
 // after whatever the tree carries, in the envelope of BlobWrapper.h.
 void encodeState(const juce::ValueTree& parameters, const PageFields& fields, juce::MemoryBlock& destination);
+
+// The same, with the preset workflow's fields after the schema number.
+void encodeState(const juce::ValueTree& parameters, const PageFields& fields, const SessionFields& session,
+                 juce::MemoryBlock& destination);
 
 } // namespace velmora::state

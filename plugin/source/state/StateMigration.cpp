@@ -135,6 +135,13 @@ void makeValuesSafe(XmlNode& root)
 }
 } // namespace
 
+std::string_view currentId(std::string_view id)
+{
+    const auto rename =
+        std::find_if(kIdRenames.begin(), kIdRenames.end(), [id](const IdRename& r) { return r.former == id; });
+    return rename != kIdRenames.end() ? rename->current : id;
+}
+
 int readLeadingInteger(std::string_view text)
 {
     std::size_t i = 0;

@@ -44,6 +44,10 @@ struct MigratedState
 // save, in their own order.
 std::optional<MigratedState> migrateState(std::unique_ptr<XmlNode> root);
 
+// Today's identifier for one an earlier version wrote ("glow" is drive);
+// any other id as it is.
+std::string_view currentId(std::string_view id);
+
 // The leading decimal integer of an attribute's text, 0 when there is none;
 // saturates instead of wrapping.
 int readLeadingInteger(std::string_view text);

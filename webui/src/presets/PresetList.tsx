@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { takeKeyboardHold } from "../bridge/keyboard";
 import { useEscapeFirst } from "../controls/useEscapeFirst";
 import {
@@ -33,6 +33,9 @@ export interface PresetListProps {
   onClose: () => void;
   // Presses inside these elements do not close the list.
   inside: () => (Element | null)[];
+  // What is wrong with a preset's file, by index: the row is marked and says it.
+  marks?: ReadonlyMap<number, string>;
+  footer?: ReactNode;
 }
 
 // The open preset browser: folders (and the presets outside any folder) on
@@ -215,11 +218,17 @@ export function PresetList(props: PresetListProps) {
                 {p.index === loaded ? "✓" : ""}
               </span>
               {p.name}
+              {props.marks?.has(p.index) && (
+                <span className="preset-mark" title={props.marks.get(p.index)} aria-label={props.marks.get(p.index)}>
+                  !
+                </span>
+              )}
             </div>
           ))}
           <div style={{ height: LIST_END_SPACE / 2 }} />
         </ScrollColumn>
       </div>
+      {props.footer}
     </div>
   );
 }

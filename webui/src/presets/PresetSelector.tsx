@@ -1,9 +1,14 @@
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { ChevronIcon } from "../controls/icons";
 import { TEXT_SCALE } from "../stage/design";
+import { CompareControls } from "./CompareControls";
+import { PresetActions } from "./PresetActions";
+import { PresetDialog, type DialogRequest } from "./PresetDialog";
 import { PresetList } from "./PresetList";
 import { stepPreset } from "./presetTree";
 import { usePresets } from "./usePresets";
+import { headerName } from "./userPresets";
 import "./presets.css";
 
 const NAME_WIDTH = 140;
@@ -22,9 +27,24 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
   const nameText = useRef<HTMLSpanElement>(null);
   const [fit, setFit] = useState(1);
   const [open, setOpen] = useState(false);
+  const [dialog, setDialog] = useState<DialogRequest | undefined>(undefined);
   const selector = useRef<HTMLDivElement>(null);
   const nameButton = useRef<HTMLButtonElement>(null);
-  const name = presets.names[presets.loaded] ?? "—";
+  const name = headerName(presets.status, presets.factoryNames);
+  const message = presets.status.missing
+    ? presets.status.problem
+    : presets.result !== undefined && presets.result.message !== ""
+      ? presets.result.message
+      : "";
+  const marks = useMemo(
+    () =>
+      new Map(
+        presets.user.presets.flatMap((p, i) =>
+          p.notes === "" ? [] : [[presets.factoryCount + i, p.notes] as [number, string]],
+        ),
+      ),
+    [presets.user, presets.factoryCount],
+  );
 
   useLayoutEffect(() => {
     const measure = () => {
@@ -55,15 +75,24 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
         style={{ width: NAME_WIDTH }}
         aria-haspopup="listbox"
         aria-expanded={open}
-        title={name}
-        onClick={() => setOpen((o) => !o)}
+        title={presets.status.missing ? `${name}: ${presets.status.problem}` : name}
+        onClick={() => {
+          // Files added, changed or removed since show up on opening.
+          if (!open) presets.refresh();
+          setOpen((o) => !o);
+        }}
         onKeyDown={(e) => {
           if (e.key !== "ArrowDown" || open) return;
           e.preventDefault();
+          presets.refresh();
           setOpen(true);
         }}
       >
-        <span ref={nameText} className="preset-name-text" style={{ transform: `scale(${fit})` }}>
+        <span
+          ref={nameText}
+          className={`preset-name-text ${presets.status.missing ? "is-missing" : ""}`}
+          style={{ transform: `scale(${fit})` }}
+        >
           {name}
         </span>
       </button>
@@ -83,8 +112,32 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
             if (selector.current?.contains(document.activeElement)) nameButton.current?.focus();
           }}
           inside={() => [selector.current]}
+          marks={marks}
+          footer={
+            <PresetActions
+              presets={presets}
+              ask={setDialog}
+              onAction={() => setOpen(false)}
+            />
+          }
         />
       )}
+      <CompareControls status={presets.status} />
+      {message !== "" && (
+        <div className={`preset-message ${presets.result?.ok === false ? "is-error" : ""}`} role="status">
+          {message}
+          <button type="button" aria-label="Dismiss" onClick={presets.clearResult}>
+            ×
+          </button>
+        </div>
+      )}
+      {dialog !== undefined &&
+        // Over the whole editor (the header is transformed, which would hold
+        // a fixed backdrop inside it), scaled with the stage.
+        createPortal(
+          <PresetDialog key={dialog.title} request={dialog} onClose={() => setDialog(undefined)} />,
+          document.querySelector(".stage-content") ?? document.body,
+        )}
     </div>
   );
 }

@@ -25,12 +25,18 @@ export function splitFolderPath(path: string): string[] {
     .filter((piece) => piece.length > 0);
 }
 
-export function buildPresetTree(names: readonly string[], folders: readonly string[]): TreeNode[] {
+// `emptyFolders` are listed even with no preset in them (the user's folder
+// before anything is saved into it), after the others.
+export function buildPresetTree(
+  names: readonly string[],
+  folders: readonly string[],
+  emptyFolders: readonly string[] = [],
+): TreeNode[] {
   const root: TreeNode[] = [];
   const folderByPath = new Map<string, FolderNode>();
 
-  names.forEach((name, index) => {
-    const pieces = splitFolderPath(folders[index] ?? "");
+  const listFor = (folderPath: string) => {
+    const pieces = splitFolderPath(folderPath);
     let list = root;
     pieces.forEach((piece, depth) => {
       const path = pieces.slice(0, depth + 1).join("/");
@@ -42,8 +48,10 @@ export function buildPresetTree(names: readonly string[], folders: readonly stri
       }
       list = folder.children;
     });
-    list.push({ kind: "preset", index, name });
-  });
+    return list;
+  };
+  names.forEach((name, index) => listFor(folders[index] ?? "").push({ kind: "preset", index, name }));
+  for (const folder of emptyFolders) listFor(folder);
 
   const order = (list: TreeNode[]): TreeNode[] => {
     const presets = list.filter((n): n is PresetNode => n.kind === "preset").sort((a, b) => a.index - b.index);

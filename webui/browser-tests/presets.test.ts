@@ -1,0 +1,65 @@
+import { describe, expect, it } from "vitest";
+import { openPage, pageSettled, screenshotPath, useBrowserSession, waitForSent, withPage } from "./harness";
+
+const session = useBrowserSession();
+
+const userPresets = {
+  presets: [
+    { path: "My Hall", name: "My Hall", folder: "", usable: true, notes: "" },
+    { path: "Pads/Warm", name: "Warm", folder: "Pads", usable: true, notes: "" },
+    { path: "Pads/Old", name: "Old", folder: "Pads", usable: true, notes: "saved by a newer version of VELMORA (format 2); loaded what this version knows" },
+  ],
+  folders: ["Pads"],
+  location: "/home/user/.local/share/VELMORA/Presets",
+  canShowFolder: true,
+};
+
+const presetStatus = {
+  kind: "factory",
+  index: 1,
+  path: "",
+  name: "Big Cinema",
+  modified: true,
+  missing: false,
+  problem: "",
+  slot: "A",
+  canUndo: true,
+  canRedo: false,
+  presetsSetMixAndGains: false,
+};
+
+describe("user presets in the header and the browser", () => {
+  it("marks a changed preset, lists the User folder and saves through the dialog (screenshots)", async () => {
+    const standIn = { initialisation: { presetIndex: 1, userPresets, presetStatus } };
+    await withPage(openPage(session.browser, session.url, { standIn }), async (p) => {
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
+      const name = p.page.locator(".preset-name");
+      await expect.poll(() => name.textContent()).toBe("Big Cinema *");
+      await p.page.screenshot({ path: screenshotPath("preset-changed-mark.png") });
+
+      await name.click();
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "listUserPresets"), "the folder read again");
+      await p.page.locator("[data-folder='User/Pads']").click();
+      await expect.poll(() => p.page.locator(".preset-row-preset").allTextContents()).toEqual(["Warm", "Old!"]);
+      await p.page.screenshot({ path: screenshotPath("preset-browser-user.png") });
+
+      await p.page.getByRole("button", { name: "Save As…" }).click();
+      const dialog = p.page.getByRole("dialog", { name: "Save preset as" });
+      await dialog.getByLabel("Name").fill("Big Cinema Dark");
+      await dialog.getByLabel("Folder").fill("Pads");
+      await p.page.screenshot({ path: screenshotPath("preset-save-dialog.png") });
+      await dialog.getByRole("button", { name: "Save" }).click();
+      const sent = await waitForSent(p, (s) => s.some((m) => m.eventId === "saveUserPreset"), "the save");
+      expect(sent.find((m) => m.eventId === "saveUserPreset")?.payload).toEqual({
+        name: "Big Cinema Dark",
+        folder: "Pads",
+        overwrite: false,
+      });
+
+      await p.page.keyboard.press("Control+z");
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "undo"), "undo from the keyboard");
+      await pageSettled(p);
+      expect(p.errors).toEqual([]);
+    });
+  });
+});

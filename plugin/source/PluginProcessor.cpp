@@ -50,6 +50,13 @@ constexpr std::array<ForwardSpec, 24> kForwardSpecs { {
 } };
 
 constexpr int kTimerMilliseconds = 16;
+
+// A program queued for the timer: its index, and whether it is applied even
+// when it is already the current one.
+constexpr int packProgramRequest(int index, bool reapply)
+{
+    return index * 2 + (reapply ? 1 : 0);
+}
 } // namespace
 
 VelmoraProcessor::VelmoraProcessor() :
@@ -96,8 +103,9 @@ void VelmoraProcessor::refreshRoutingCode()
 void VelmoraProcessor::timerCallback()
 {
     refreshRoutingCode();
-    if (const int program = pendingProgram.exchange(-1); program >= 0 && program != getCurrentProgram())
-        PresetManager::applyFactoryPreset(*this, program);
+    if (const int request = pendingProgram.exchange(-1); request >= 0)
+        if (const int program = request / 2; request % 2 != 0 || program != getCurrentProgram())
+            PresetManager::applyFactoryPreset(*this, program);
     if (wrapperType == wrapperType_Standalone && velmora::host::takeQuitRequest())
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
@@ -248,17 +256,22 @@ void VelmoraProcessor::setCurrentProgram(int index)
 {
     if (index < 0 || index >= PresetManager::numFactoryPresets)
         return;
+    // An LV2 host gets here only by restoring one of our presets, which the
+    // user picked from its preset menu (its saved sessions carry the whole
+    // state instead). Picking the current preset again must take the user's
+    // edits back, so there it is applied even when it is already current.
+    const bool reapply = wrapperType == wrapperType_LV2;
     // Off the message thread the latest choice waits for the timer, which
     // compares it with the current program then, not now: a choice queued
     // before it may still change what is current.
     if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         messageManager != nullptr && !messageManager->isThisTheMessageThread())
     {
-        pendingProgram.store(index);
+        pendingProgram.store(packProgramRequest(index, reapply));
         return;
     }
     pendingProgram.store(-1); // a choice made here outdates any queued one
-    if (index != getCurrentProgram())
+    if (reapply || index != getCurrentProgram())
         PresetManager::applyFactoryPreset(*this, index);
 }
 

@@ -43,7 +43,9 @@ public:
 
     // The factory presets, in the table's order. Choosing the program that
     // is already current changes nothing, so a host that sets a program
-    // around restoring a state never overrides that state.
+    // around restoring a state never overrides that state; in an LV2 host,
+    // where a program only comes from the user's pick of a preset, it is
+    // applied again.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram(int index) override;

@@ -65,6 +65,37 @@ TEST(HostPrograms, ChoosingTheCurrentOneOrNoneChangesNothing)
     }
 }
 
+// An LV2 host sets a program only when the user picks one of our presets
+// from its menu (restoring the preset, from its own thread or ours): picking
+// the current one again takes the user's edits back.
+TEST(HostPrograms, InAnLv2HostPickingTheCurrentOneAgainUndoesTheEdits)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    VelmoraProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+
+    constexpr int kDarkRoom = 3;
+    p.setCurrentProgram(kDarkRoom);
+    const auto asChosen = allParameterValues(p);
+
+    setParameter(p, "expanse", 12.0f);
+    p.setCurrentProgram(kDarkRoom);
+    EXPECT_EQ(allParameterValues(p), asChosen) << "picked on the message thread";
+
+    setParameter(p, "expanse", 12.0f);
+    std::thread([&] { p.setCurrentProgram(kDarkRoom); }).join();
+    p.timerCallback();
+    EXPECT_EQ(allParameterValues(p), asChosen) << "picked on a host thread";
+
+    // A fresh instance's program is the first preset: picking it resets.
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    VelmoraProcessor fresh;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    setParameter(fresh, "expanse", 12.0f);
+    fresh.setCurrentProgram(0);
+    EXPECT_NEAR(parameterValue(fresh, "expanse"), preset(0).exp, 1e-4f);
+}
+
 // Hosts set programs around a state restore in several ways; the state
 // restored is what the user saved, whatever the order.
 struct RestoreCase

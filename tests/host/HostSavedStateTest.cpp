@@ -77,10 +77,12 @@ std::map<std::string, float> ourValues(juce::AudioPluginInstance& plugin)
     return values;
 }
 
-// Puts `plugin` at a factory preset's settings: through the host's program
-// list where it applies one, otherwise (JUCE's LV2 hosting does not apply our
-// presets' program property) by setting every parameter as a host's
-// automation does, to the values the VST3 shows for that preset.
+// Puts `plugin` at a factory preset's settings: through the VST3's program
+// list, and in the LV2 by setting every parameter to the values the VST3
+// shows for that preset, as a host's automation does. (An LV2 host restores
+// a preset from its own thread and the plug-in applies it from its message
+// thread a moment later, which this test, running no message loop, would
+// never see.)
 void setToPreset(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& vst3, const juce::String& name)
 {
     int program = -1;

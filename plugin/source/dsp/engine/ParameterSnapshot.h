@@ -35,4 +35,8 @@ struct ParameterSnapshot
     bool shimmer_path = true;
     int char_pos = 0;   // 0 first, 1 middle, 2 last
     int char_order = 0; // row of the character order table, 0..5
+
+    // A switch of the saved state that is not a host parameter: the
+    // limiter's ceiling on true peaks.
+    bool true_peak = false;
 };

@@ -17,7 +17,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 // The stereo signal processor. Its owner writes `params` before every block
@@ -49,10 +51,15 @@ public:
     // near the same time at other rates. Longer host blocks are split.
     static int chunkSizeForRate(double sampleRate);
 
-    // The wet path's delay in samples (the ducker's lookahead).
-    int getLatencySamples() const { return ducker.lookahead; }
+    // The whole output's delay in samples: 5 ms, shared between the ducker's
+    // lookahead and the output limiter's.
+    static constexpr double kLatencySeconds = 0.005;
+    int getLatencySamples() const { return ducker.lookahead + outputLimiter.lookahead; }
 
-    static int latencyForRate(double sampleRate) { return Ducker::lookaheadForRate(sampleRate); }
+    static int latencyForRate(double sampleRate)
+    {
+        return std::max(1, static_cast<int>(std::lround(kLatencySeconds * sampleRate)));
+    }
 
     ParameterSnapshot params;
 

@@ -38,6 +38,8 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
     maxBlockSize = std::max(0, maximumBlockSize);
     chunkSize = chunkSizeForRate(sampleRate);
+    // The stages start on the quality asked for, without crossing over.
+    takeSwitches();
 
     prepareReverb();
     prepareFilters();
@@ -147,7 +149,7 @@ void VelmoraEngine::processChunk(float* left, float* right, int n)
     updateFilterCoefficients();
     updateReverbSettings();
     updateTilt();
-    outputLimiter.truePeak = params.true_peak;
+    takeSwitches();
 
     readInput(left, right, n);
 
@@ -211,6 +213,12 @@ void VelmoraEngine::processChunk(float* left, float* right, int n)
 
     smoothers.advanceAtBlockEnd(n);
     shimmerFeedPosition = (shimmerFeedPosition + static_cast<size_t>(n)) % shimmerFeedLeft.size();
+}
+
+void VelmoraEngine::takeSwitches()
+{
+    driveEffect.highQuality = dreamEffect.highQuality = derez.highQuality = params.high_quality;
+    outputLimiter.truePeak = params.true_peak;
 }
 
 void VelmoraEngine::readInput(const float* left, const float* right, int numSamples)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "character/Derez.h"
+#include "character/DerezStage.h"
 #include "character/DreamEffect.h"
 #include "character/DriveEffect.h"
 #include "character/MasterWow.h"
@@ -147,7 +147,7 @@ public:
     static const std::array<std::array<int, 3>, 6> kCharOrderTable;
     void runCharacterOrdered(int numSamples);
     DriveEffect driveEffect;
-    velmora::Derez derez;
+    velmora::DerezStage derez;
     MasterWow masterWow;
     // The dream ramp's value at the end of the current block, left by the dream
     // pass; the wow pass takes its depth from it.
@@ -171,6 +171,8 @@ private:
     Route requestedRoute() const;
     static bool isQuiet(const float* samples, int numSamples);
     void processChunk(float* left, float* right, int numSamples);
+    // The high-quality and true-peak switches, from the snapshot to the stages.
+    void takeSwitches();
     void readInput(const float* left, const float* right, int numSamples);
     void mixDryAndWet(int numSamples);
 

@@ -26,6 +26,11 @@ struct CliCase
     std::vector<std::string> messageParts;
 };
 
+inline juce::var parseJson(const std::string& text)
+{
+    return juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+}
+
 // Runs the tool in-process, in a scratch folder of its own.
 class CliTest : public testing::Test
 {

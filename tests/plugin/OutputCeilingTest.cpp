@@ -192,4 +192,19 @@ TEST_P(CeilingInEveryPreset, HoldsZeroDecibelsFullScaleAllWet)
 
 INSTANTIATE_TEST_SUITE_P(Presets, CeilingInEveryPreset, testing::Range(0, PresetManager::numFactoryPresets));
 
+// With the true-peak switch on, the processor's output keeps the lower
+// ceiling the peaks between its samples need (the limiter's own tests read
+// those peaks).
+TEST(CeilingWithTruePeak, ReachesTheLimiterThroughTheProcessor)
+{
+    for (const int preset : { 5, 10, 16 })
+    {
+        VelmoraProcessor p;
+        PresetManager::applyFactoryPreset(p, preset);
+        setParameter(p, "mix", 1.0f);
+        bothGainsUp(p);
+        p.truePeakCeiling = true;
+        EXPECT_LE(outputPeak(p, drums(48000.0, 1.0), 48000.0, 512), 0.99f) << preset;
+    }
+}
 } // namespace

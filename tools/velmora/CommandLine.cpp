@@ -106,6 +106,8 @@ void describe(CLI::App& app)
     {
         value(command, "--preset");
         value(command, "--set")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command.add_flag("--hq");
+        command.add_flag("--true-peak");
     };
 
     app.add_subcommand("version");
@@ -153,10 +155,13 @@ std::optional<ParseError> unknownWord(const CLI::App& command, const std::string
     return ParseError { name + ": unknown " + what + " '" + rest.front() + "'" };
 }
 
-// --preset and --set, taken by the commands that set up a processor.
+// --preset, --set, --hq and --true-peak, taken by the commands that set up a
+// processor.
 std::optional<ParseError> interpretSetup(const CLI::App& command, std::optional<int>& preset,
-                                         std::vector<ParameterSetting>& settings)
+                                         std::vector<ParameterSetting>& settings, EngineSwitches& switches)
 {
+    switches.highQuality = command.count("--hq") > 0;
+    switches.truePeak = command.count("--true-peak") > 0;
     if (const auto text = valueOf(command, "--preset"))
     {
         auto parsed = parsePreset(*text);
@@ -182,7 +187,7 @@ Parsed interpretRender(const CLI::App& command)
     Invocation inv;
     inv.verb = Invocation::Verb::Render;
     auto& r = inv.render;
-    if (auto error = interpretSetup(command, r.preset, r.settings))
+    if (auto error = interpretSetup(command, r.preset, r.settings, r.switches))
         return *error;
 
     r.stateIn = valueOf(command, "--state-in");
@@ -254,7 +259,7 @@ Parsed interpretStateMake(const CLI::App& command)
         return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::StateMake;
-    if (auto error = interpretSetup(command, inv.state.preset, inv.state.settings))
+    if (auto error = interpretSetup(command, inv.state.preset, inv.state.settings, inv.state.switches))
         return *error;
     const auto& files = command.get_option("OUT")->results();
     if (files.size() != 1)
@@ -403,6 +408,9 @@ namespace
 {
 constexpr const char* kRenderOptions = R"(  --preset INDEX|NAME     start from a factory preset (applied before --set)
   --set ID=VALUE          set a parameter in its own units (repeatable), e.g. mix=0.3
+  --hq                    high quality: the drive, dream and derez oversampled
+  --true-peak             hold the output under 0 dBTP (4x oversampled peaks),
+                          not only its samples under 0 dBFS
   --state-in FILE         load a saved state first (before --preset and --set)
   --state-out FILE        save the state after the render
   --block N               host block size in samples (default 512)
@@ -464,9 +472,11 @@ Name, version, latency at rate R (default 48000), tail, buses.
 Loads a saved state as a host would (older states are migrated) and prints
 every parameter and page field.
 )";
-    const std::string make = R"(usage: velmora state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
+    const std::string make =
+        R"(usage: velmora state make OUT [--preset INDEX|NAME] [--set ID=VALUE]... [--hq] [--true-peak]
 
-Writes a state blob: the factory preset first, then every --set in order.
+Writes a state blob: the factory preset first, then every --set in order;
+--hq and --true-peak turn those switches on in it.
 )";
     if (command == "state dump")
         return dump;
@@ -496,7 +506,7 @@ commands:
   presets [--json]            the factory presets: index, name, folder
   state dump FILE [--json]    load a saved state as a host would (older states are
                               migrated) and print every parameter and page field
-  state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
+  state make OUT [--preset INDEX|NAME] [--set ID=VALUE]... [--hq] [--true-peak]
                               write a state blob
   info [--json] [--rate R]    name, version, latency at rate R (default 48000), tail, buses
   help [COMMAND], --version   COMMAND --help (or -h) shows the usage of one command

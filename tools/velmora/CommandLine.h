@@ -26,6 +26,14 @@ struct ParameterSetting
     float value = 0.0f;
 };
 
+// --hq and --true-peak: the engine's two switches of the saved state, turned
+// on; a state loaded with one on keeps it on without its flag.
+struct EngineSwitches
+{
+    bool highQuality = false;
+    bool truePeak = false;
+};
+
 struct RenderOptions
 {
     std::optional<std::string> input; // none: the built-in demo
@@ -41,6 +49,7 @@ struct RenderOptions
     std::optional<int> preset;           // a factory preset, applied before `settings`
     std::optional<std::string> stateIn;  // a state blob loaded before everything else
     std::optional<std::string> stateOut; // where to save the state after the render
+    EngineSwitches switches;
 };
 
 // "state dump FILE" and "state make OUT".
@@ -49,6 +58,7 @@ struct StateOptions
     std::string file;
     std::optional<int> preset;
     std::vector<ParameterSetting> settings;
+    EngineSwitches switches;
 };
 
 struct Invocation

@@ -75,8 +75,12 @@ std::optional<SetupError> saveStateFile(VelmoraProcessor& processor, const std::
 }
 
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
-                            const std::vector<ParameterSetting>& settings)
+                            const std::vector<ParameterSetting>& settings, const EngineSwitches& switches)
 {
+    if (switches.highQuality)
+        processor.highQuality = true;
+    if (switches.truePeak)
+        processor.truePeakCeiling = true;
     if (preset)
         PresetManager::applyFactoryPreset(processor, *preset);
     for (const auto& s : settings)

@@ -37,8 +37,9 @@ std::optional<SetupError> writeStateFile(VelmoraProcessor& processor, const std:
 // no permission. Lets a command stop before doing its work.
 std::optional<SetupError> checkWritable(const std::string& path);
 
-// The factory preset first, then every --set in order, so a --set wins.
+// The factory preset first, then every --set in order, so a --set wins; then
+// the switches asked for are turned on.
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
-                            const std::vector<ParameterSetting>& settings);
+                            const std::vector<ParameterSetting>& settings, const EngineSwitches& switches);
 
 } // namespace velmora::cli

@@ -356,7 +356,7 @@ int runRender(const RenderOptions& options, Io& io)
             io.err << "velmora: " << error->message << '\n';
             return kExitFileError;
         }
-    applyPresetAndSettings(processor, options.preset, options.settings);
+    applyPresetAndSettings(processor, options.preset, options.settings, options.switches);
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(source.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
@@ -505,8 +505,8 @@ int runRender(const RenderOptions& options, Io& io)
             io.out << "saved the state to " << *options.stateOut << '\n';
     }
 
-    // The output limiter lets peaks a little over full scale through; an
-    // integer file clips them, and that must not pass unnoticed.
+    // The output limiter holds full scale; should a sample ever pass it, an
+    // integer file clips it, and that must not pass unnoticed.
     if (const auto clipped = destination.clippedSamples(); clipped > 0)
     {
         std::ostringstream note;

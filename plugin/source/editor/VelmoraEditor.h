@@ -48,7 +48,7 @@ private:
         const char* name;
         void (VelmoraEditor::*handler)(const juce::var&);
     };
-    static const std::array<PageRequest, 11> kPageRequests;
+    static const std::array<PageRequest, 13> kPageRequests;
 
     juce::WebBrowserComponent::Options buildOptions();
 
@@ -57,6 +57,8 @@ private:
     void setAutoGainEnabled(const juce::var& payload);
     void setRackOrder(const juce::var& payload);
     void setAscendDescendLinked(const juce::var& payload);
+    void setHighQuality(const juce::var& payload);
+    void setTruePeak(const juce::var& payload);
     void setEditorDesignHeight(const juce::var& payload);
     void loadPreset(const juce::var& payload);
     void copyParamsToClipboard(const juce::var& payload);

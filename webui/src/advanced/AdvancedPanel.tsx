@@ -4,6 +4,7 @@ import { Knob } from "../controls/Knob";
 import { setHoverReadout } from "../controls/hoverReadout";
 import { PenOnSquareIcon } from "../controls/icons";
 import { textPx } from "../stage/design";
+import { EngineSwitches } from "./EngineSwitches";
 import { PathSelector } from "./PathSelector";
 import { SignalFlowPopup } from "./SignalFlowPopup";
 import "./advanced.css";
@@ -15,7 +16,8 @@ const TITLES: readonly [string, number][] = [
 ];
 
 // The second card: filters and EQ, the finer reverb controls, the dream
-// stage's hiss and drift, the filter path and the character order.
+// stage's hiss and drift, the filter path and the character order, and the
+// high-quality and true-peak switches.
 export function AdvancedPanel() {
   const [signalFlowOpen, setSignalFlowOpen] = useState(false);
   const [emblemLit, setEmblemLit] = useState(false);
@@ -41,6 +43,8 @@ export function AdvancedPanel() {
       <Knob id="mod_rate" size="advanced" x={562.3} y={678.6} />
       <Knob id="hiss" size="advanced" x={691.5} y={586.7} />
       <Knob id="wow_rnd" size="advanced" x={811.5} y={586.7} />
+
+      <EngineSwitches />
 
       <PathSelector
         id="filter_path"

@@ -25,9 +25,20 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR)
 
-demo: build
+# Only what the demo needs (the plug-ins, the standalone app and the tool, not
+# the tests and benchmarks), one line per step; each step's whole output is
+# kept in $(BUILD_DIR)/logs and shown when it fails.
+DEMO_TARGETS = VELMORA_LV2 VELMORA_VST3 VELMORA_Standalone velmora
+STEP = scripts/step.sh
+demo:
+	@$(STEP) "demo: setting up (system packages, JUCE)" $(BUILD_DIR)/logs/setup.log ./scripts/setup.sh
+	@$(STEP) "demo: configuring the build" $(BUILD_DIR)/logs/configure.log \
+	    sh -c 'test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release'
+	@$(STEP) "demo: building the LV2, VST3, standalone app and command-line tool" $(BUILD_DIR)/logs/build.log \
+	    cmake --build $(BUILD_DIR) --target $(DEMO_TARGETS)
 	@mkdir -p $(OUT_DIR)
-	@$(BUILD_DIR)/tools/velmora render --overwrite $(OUT_DIR)/demo.wav
+	@$(STEP) "demo: rendering the built-in demo" $(BUILD_DIR)/logs/render.log \
+	    $(BUILD_DIR)/tools/velmora render --overwrite --quiet $(OUT_DIR)/demo.wav
 	@echo "demo render:  $(CURDIR)/$(OUT_DIR)/demo.wav"
 	@echo "LV2:          $(CURDIR)/$(ARTEFACTS)/LV2/VELMORA.lv2"
 	@echo "VST3:         $(CURDIR)/$(ARTEFACTS)/VST3/VELMORA.vst3"
@@ -73,15 +84,19 @@ compare: build
 
 # The rough host's long run on random seeds (TORTURE_MINUTES, default 10;
 # TORTURE_FLAGS, e.g. --settled-ceiling 0, passed to each run).
+# Like every test that loads a bundle, they run with a HOME of their own, so
+# an installed copy is never loaded in place of the built one.
+ISOLATED = tests/host/run-isolated.sh
+
 torture: build
-	@tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
+	@$(ISOLATED) tests/host/torture-long.sh $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture \
 	    $(ARTEFACTS) $(TORTURE_MINUTES) $(TORTURE_FLAGS)
 
 # An hour of audio (ENDURANCE_MINUTES) through each built bundle with every
 # stage on and the longest decay: finite, bounded, and the cost per minute.
 endurance: build
 	@for bundle in $(ARTEFACTS)/LV2/VELMORA.lv2 $(ARTEFACTS)/VST3/VELMORA.vst3; do \
-	    $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
+	    $(ISOLATED) $(BUILD_DIR)/tests/host/velmora_torture_artefacts/Release/velmora_torture $$bundle \
 	        --endurance $(ENDURANCE_MINUTES) 2>&1 | grep --line-buffered -v "attempt to map invalid URI" || exit 1; \
 	done
 

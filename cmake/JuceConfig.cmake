@@ -32,21 +32,21 @@ target_compile_definitions(velmora_juce_settings INTERFACE
 
 # The octave shifters run FFTW's real transforms on plans of their own, and
 # SLEEF's vectorised sines and cosines (documented error bounds, the vector
-# width chosen at run time).
-pkg_check_modules(VELMORA_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
-pkg_check_modules(VELMORA_SLEEF REQUIRED IMPORTED_TARGET sleef)
+# width chosen at run time); cmake/MathsLibraries.cmake says how both are
+# linked and shipped.
+include(cmake/MathsLibraries.cmake)
 
 # juce::dsp::FFT picks its engine when juce_dsp is compiled: JUCE's own, or
 # FFTW, which is much faster. FFTW's
 # real-only transforms, as JUCE plans them, allocate a buffer on every call,
 # so every juce::dsp::FFT used on the audio thread sticks to the complex
-# perform(). FFTW is linked at build time (JUCE's "static" mode): the run-time
-# loading mode would look for the unversioned libfftw3f.so, which only the
-# -dev package installs.
+# perform(). FFTW is linked at build time (JUCE's "static" mode, and a static
+# archive too): the run-time loading mode would look for the unversioned
+# libfftw3f.so, which only the -dev package installs.
 option(VELMORA_FFTW "Back juce::dsp::FFT with FFTW (single precision)" ON)
 if(VELMORA_FFTW)
     target_compile_definitions(velmora_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
-    target_link_libraries(juce_dsp INTERFACE PkgConfig::VELMORA_FFTW3F)
+    target_link_libraries(juce_dsp INTERFACE velmora_fftw3f)
 endif()
 
 # The JUCE modules the engine may use: no GUI, no plug-in wrapper. Programs

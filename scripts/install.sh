@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built plug-ins and programs for the current user:
 # LV2 into ~/.lv2, VST3 into ~/.vst3, the standalone app and the command-line
-# tool into ~/.local/bin.
+# tool into ~/.local/bin, the libraries they carry into ~/.local/lib/velmora.
 set -euo pipefail
 
 artefacts=$1
@@ -22,7 +22,14 @@ install_bundle() {
 
 install_bundle "$artefacts/LV2/VELMORA.lv2" "$HOME/.lv2"
 install_bundle "$artefacts/VST3/VELMORA.vst3" "$HOME/.vst3"
-mkdir -p "$HOME/.local/bin"
+mkdir -p "$HOME/.local/bin" "$HOME/.local/lib/velmora"
+# The programs find the libraries shipped beside them in the build (SLEEF)
+# in ../lib/velmora once installed.
+for lib in "$artefacts"/Standalone/lib*.so*; do
+  [ -e "$lib" ] || continue
+  install -m 644 "$lib" "$HOME/.local/lib/velmora/$(basename "$lib")"
+  echo "installed $HOME/.local/lib/velmora/$(basename "$lib")"
+done
 install -m 755 "$artefacts/Standalone/VELMORA" "$HOME/.local/bin/VELMORA"
 echo "installed $HOME/.local/bin/VELMORA"
 install -m 755 "$tool" "$HOME/.local/bin/velmora"

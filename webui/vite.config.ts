@@ -1,5 +1,6 @@
 import { resolve } from "node:path";
 import { defineConfig, type Plugin } from "vite";
+import { withContentSecurityPolicy } from "./scripts/contentSecurityPolicy";
 
 // JUCE's own front-end library is used in place, from the JUCE tree the
 // set-up fetches (or the one VELMORA_JUCE_DIR names): never copied here.
@@ -28,8 +29,18 @@ function preloadFonts(): Plugin {
   };
 }
 
+// The built page carries its content security policy (the development
+// server's page, with its live-reload scripts and styles, does not).
+function contentSecurityPolicy(): Plugin {
+  return {
+    name: "velmora-content-security-policy",
+    apply: "build",
+    transformIndexHtml: { order: "post", handler: (html) => withContentSecurityPolicy(html) },
+  };
+}
+
 export default defineConfig({
-  plugins: [preloadFonts()],
+  plugins: [preloadFonts(), contentSecurityPolicy()],
   // Relative addresses: the page is served from the plug-in's resource root.
   base: "./",
   resolve: {

@@ -71,8 +71,9 @@ VelmoraProcessor::VelmoraProcessor() :
     charPos = apvts.getRawParameterValue("char_pos");
 
     refreshRoutingCode();
+    hostSync.attach(*this);
     if (wrapperType == wrapperType_Standalone)
-        velmora::host::catchTerminateSignal();
+        velmora::host::catchQuitSignals();
     startTimer(kTimerMilliseconds);
 }
 
@@ -96,7 +97,7 @@ void VelmoraProcessor::timerCallback()
     refreshRoutingCode();
     if (const int program = pendingProgram.exchange(-1); program >= 0 && program != getCurrentProgram())
         PresetManager::applyFactoryPreset(*this, program);
-    if (wrapperType == wrapperType_Standalone && velmora::host::takeTerminateRequest())
+    if (wrapperType == wrapperType_Standalone && velmora::host::takeQuitRequest())
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
 }
@@ -164,6 +165,7 @@ void VelmoraProcessor::process(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
     analysis.heartbeat.fetch_add(1, std::memory_order_relaxed);
+    hostSync.sendSnappedValues();
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -323,6 +325,7 @@ void VelmoraProcessor::setStateInformation(const void* data, int sizeInBytes)
     pendingProgram.store(-1); // a program asked for before the state does not override it
     setPageFields(decoded->fields);
     apvts.replaceState(tree);
+    velmora::host::HostParameterSync::announceAll(*this);
     engineResetPending.store(true, std::memory_order_release);
 }
 

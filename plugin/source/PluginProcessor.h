@@ -4,6 +4,7 @@
 #include "ParameterTable.h"
 #include "engine/VelmoraEngine.h"
 #include "host/BypassBlend.h"
+#include "host/HostParameterSync.h"
 #include "state/PageFields.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -93,6 +94,10 @@ private:
     void process(juce::AudioBuffer<float>& buffer, bool bypassed);
 
     BypassBlend bypass;
+
+    // What the host holds for each parameter follows what we use: switches
+    // and lists it sets between steps, and every value after a restore.
+    velmora::host::HostParameterSync hostSync;
 
     // A program chosen off the message thread waits here for the timer: the
     // preset's gestures and the page-side fields belong to that thread.

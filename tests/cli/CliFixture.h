@@ -12,6 +12,15 @@
 namespace velmora::test
 {
 
+// A quiet sawtooth, for inputs whose content does not matter.
+inline std::vector<float> ramp(size_t length)
+{
+    std::vector<float> x(length);
+    for (size_t i = 0; i < length; ++i)
+        x[i] = 0.1f * static_cast<float>(i % 100) / 100.0f;
+    return x;
+}
+
 struct CliResult
 {
     int status;

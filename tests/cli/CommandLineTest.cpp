@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  { "not one of the values", "2 (Last)" } },
         velmora::test::CliCase { { "render", "o.wav", "--set", "shimmer_path=2" }, { "0 (off) or 1 (on)" } },
         velmora::test::CliCase { { "render", "o.wav", "--set", "mix=nan" }, { "not a number" } },
+        // with a unit: read as the editor reads it, then held to the range
+        velmora::test::CliCase { { "render", "o.wav", "--set", "hpf_freq=2k" },
+                                 { "2k (2000) is out of range", "30 .. 1000" } },
+        velmora::test::CliCase { { "render", "o.wav", "--set", "expanse=7 parsecs" },
+                                 { "'7 parsecs' is not a number or a value with a unit" } },
+        velmora::test::CliCase { { "render", "o.wav", "--set", "mod_rate=2k" }, { "not a number or a value" } },
         velmora::test::CliCase { { "render", "o.wav", "--set" }, { "--set needs a value" } },
         velmora::test::CliCase { { "render", "o.wav", "--block", "0" }, { "--block", "'0'" } },
         velmora::test::CliCase { { "render", "o.wav", "--block", "64k" }, { "--block", "'64k'" } },
@@ -115,6 +121,32 @@ TEST(CommandLine, TakesParameterValuesInTheirOwnUnitsAndChoicesByName)
     EXPECT_TRUE(r.quiet);
 }
 
+// What the editor shows can be given as it shows it; a bare number is still
+// the raw value scripts have always passed.
+TEST(CommandLine, TakesValuesWithTheirUnitsAsTheEditorShowsThem)
+{
+    struct Case
+    {
+        const char* assignment;
+        float value;
+    };
+    for (const auto& c :
+         { Case { "mix=30%", 0.09f }, Case { "mix=0.3", 0.3f }, Case { "expanse=7s", 7.0f },
+           Case { "expanse=500ms", 0.5f }, Case { "expanse=bypass", 0.0f }, Case { "hpf_freq=0.5k", 500.0f },
+           Case { "lpf_freq=2 kHz", 2000.0f }, Case { "lpf_freq=BYPASS", 20000.0f },
+           Case { "input_gain=-6dB", 54.0f / 66.0f }, Case { "output_gain=0 dB", 60.0f / 66.0f },
+           Case { "tilt_eq=-3dB", -3.0f }, Case { "ducking_amount=9 dB", 0.25f }, Case { "gate=off", -81.0f },
+           Case { "dimension=250%", 3.125f }, Case { "mod_rate=2.5 Hz", 2.5f }, Case { "wow_rnd=50%", 1.0f },
+           Case { "filter_path=EFFECTS → FILTER", 1.0f }, Case { "char_order=DREAM → DEREZ → DRIVE", 3.0f } })
+    {
+        const auto parsed = velmora::cli::parseCommandLine({ "state", "make", "s.bin", "--set", c.assignment });
+        ASSERT_TRUE(std::holds_alternative<velmora::cli::Invocation>(parsed)) << c.assignment;
+        const auto& settings = std::get<velmora::cli::Invocation>(parsed).state.settings;
+        ASSERT_EQ(settings.size(), 1u) << c.assignment;
+        EXPECT_NEAR(settings[0].value, c.value, 1e-6f * std::max(1.0f, std::abs(c.value))) << c.assignment;
+    }
+}
+
 TEST_F(CliTest, ParamsJsonListsEveryParameterInHostOrder)
 {
     const auto result = run({ "params", "--json" });
@@ -133,6 +165,20 @@ TEST_F(CliTest, ParamsJsonListsEveryParameterInHostOrder)
     EXPECT_EQ(static_cast<bool>(json[27]["default"]), true);
     EXPECT_DOUBLE_EQ(static_cast<double>(json[0]["default"]), 0.164);
     EXPECT_EQ(static_cast<bool>(json[3]["automatable"]), false);
+    // beside the raw values, as the editor shows them
+    EXPECT_EQ(json[0]["defaultText"].toString(), "40%");
+    EXPECT_EQ(json[15]["minText"].toString(), "BYPASS");
+    EXPECT_EQ(json[15]["maxText"].toString(), "1.0 kHz");
+    EXPECT_EQ(json[28]["defaultText"].toString(), "First");
+}
+
+TEST_F(CliTest, ParamsTextShowsRangesAndDefaultsAsTheEditorDoes)
+{
+    const auto result = run({ "params" });
+    ASSERT_EQ(result.status, 0);
+    for (const char* part : { "0 .. 1 (0% .. 100%)", "0.164 (40%)", "30 .. 1000 (BYPASS .. 1.0 kHz)", "80 (80 Hz)",
+                              "(-∞ dB .. +6.0 dB), unity at 0.909" })
+        EXPECT_NE(result.out.find(part), std::string::npos) << part << " in:\n" << result.out;
 }
 
 TEST_F(CliTest, InfoJsonGivesTheLatencyAtTheRate)

@@ -11,14 +11,7 @@
 namespace
 {
 using velmora::test::CliTest;
-
-std::vector<float> ramp(size_t length)
-{
-    std::vector<float> x(length);
-    for (size_t i = 0; i < length; ++i)
-        x[i] = 0.1f * static_cast<float>(i % 100) / 100.0f;
-    return x;
-}
+using velmora::test::ramp;
 
 TEST_F(CliTest, RenderingTheDemoOverAnExistingFileNeedsOverwrite)
 {

@@ -107,6 +107,30 @@ TEST_F(CliTest, StateDumpTextNamesChoicesAndFields)
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
+// Values given as the editor shows them come back, beside their raw values,
+// as the editor shows them.
+TEST_F(CliTest, StateDumpShowsEachValueAsTheEditorDoes)
+{
+    ASSERT_EQ(run({ "state", "make", path("s.bin"), "--set", "mix=40%", "--set", "lpf_freq=bypass", "--set",
+                    "tilt_eq=-1dB", "--set", "filter_path=on" })
+                  .status,
+              0);
+    const auto text = run({ "state", "dump", path("s.bin") });
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* part :
+         { "0.16 (40%)", "20000 (BYPASS)", "-1 (-1.0 dB)", "1 (on, EFFECTS → FILTER)", "0.909 (0 dB)" })
+        EXPECT_NE(text.out.find(part), std::string::npos) << part << " in:\n" << text.out;
+
+    const auto json = parseJson(run({ "state", "dump", path("s.bin"), "--json" }).out);
+    const auto& texts = json["texts"];
+    ASSERT_TRUE(texts.isObject());
+    EXPECT_EQ(texts.getDynamicObject()->getProperties().size(), 31);
+    EXPECT_EQ(texts["mix"].toString(), "40%");
+    EXPECT_EQ(texts["tilt_eq"].toString(), "-1.0 dB");
+    EXPECT_EQ(texts["char_pos"].toString(), "First");
+    EXPECT_NEAR(static_cast<double>(json["parameters"]["mix"]), 0.16, 1e-6) << "the raw values stay as they were";
+}
+
 TEST_F(CliTest, RenderLoadsAStateAppliesThePresetAndSettingsAndSavesTheResult)
 {
     std::vector<float> impulse(9600, 0.0f);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -394,6 +396,11 @@ class RenderFileErrors : public CliTest, public testing::WithParamInterface<File
 TEST_P(RenderFileErrors, ExitWithStatusOneNamingTheFileAndLeaveNothingBehind)
 {
     folder.getChildFile("notes.txt").replaceWithText("not audio at all");
+    folder.getChildFile("empty.wav").create();
+    writeWav("header-only.wav", { {}, {} }, 48000.0);
+    folder.getChildFile("locked.wav").replaceWithText("an earlier render");
+    ASSERT_EQ(::chmod(path("locked.wav").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("gone.wav", path("dangling.wav").c_str()), 0);
     const int before = filesInFolder();
     expectFailure({ GetParam().args, GetParam().messageParts }, 1);
     EXPECT_EQ(filesInFolder(), before) << "a failed render left a file behind";
@@ -406,7 +413,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileProblem { "not audio", { "render", "@notes.txt", "@out.wav" }, { "notes.txt", "not a WAV" } },
         FileProblem { "input is a folder", { "render", "@", "@out.wav" }, { "folder" } },
         FileProblem { "output folder missing", { "render", "@nowhere/out.wav" }, { "nowhere", "does not exist" } },
-        FileProblem { "output is a folder", { "render", "@" }, { "is a folder" } }),
+        FileProblem { "output is a folder", { "render", "@" }, { "is a folder" } },
+        FileProblem { "empty input", { "render", "@empty.wav", "@out.wav" }, { "empty.wav", "holds no audio" } },
+        FileProblem { "header only input",
+                      { "render", "@header-only.wav", "@out.wav" },
+                      { "header-only.wav", "holds no audio" } },
+        // As cp refuses: a file its owner made read-only, and a link to nowhere.
+        FileProblem { "write protected output",
+                      { "render", "--overwrite", "@locked.wav" },
+                      { "locked.wav", "write-protected (mode 0444)" } },
+        FileProblem { "write protected state output",
+                      { "render", "@out.wav", "--state-out", "@locked.wav" },
+                      { "locked.wav", "write-protected" } },
+        FileProblem { "output is a dangling link",
+                      { "render", "@dangling.wav" },
+                      { "dangling.wav", "symbolic link to", "gone.wav", "does not exist" } }),
     [](const auto& testInfo)
     {
         std::string name = testInfo.param.what;

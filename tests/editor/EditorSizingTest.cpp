@@ -66,6 +66,42 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase { 494, 600, 650, 321 }, DragCase { 494, 2600, 2000, 988 }, DragCase { 794, 2600, 2000, 1588 },
         DragCase { 794, 500, 650, 516 }));
 
+// The window never grows past the screen it is on: a screen too small for
+// the largest window narrows it, in width and, for the tall page, in height.
+TEST(ScreenArea, LimitsTheWidestWindowToTheScreen)
+{
+    struct Case
+    {
+        int designHeight;
+        juce::Rectangle<int> screen;
+        int maxWidth;
+    };
+    for (const auto& c : { Case { 494, {}, 2000 }, Case { 494, { 0, 0, 2560, 1440 }, 2000 },
+                           Case { 794, { 0, 0, 2560, 1440 }, 1813 }, Case { 794, { 0, 27, 1920, 1053 }, 1326 },
+                           Case { 494, { 0, 0, 1280, 1024 }, 1280 }, Case { 794, { 0, 0, 800, 480 }, 650 } })
+    {
+        EXPECT_EQ(velmora::editor_size::maxWidthOnScreen(c.designHeight, c.screen), c.maxWidth)
+            << c.designHeight << " on " << c.screen.toString();
+        AspectConstrainer constrainer(c.designHeight);
+        constrainer.setScreenArea(c.screen);
+        EXPECT_EQ(constrainer.getMaximumWidth(), c.maxWidth);
+        if (!c.screen.isEmpty()) // the smallest window is 650 wide, whatever the screen
+        {
+            EXPECT_LE(constrainer.getMaximumHeight(), std::max(c.screen.getHeight(), 516)) << c.screen.toString();
+        }
+    }
+}
+
+TEST(ScreenArea, ADragPastTheScreenStopsAtItsEdgeWithoutSnappingBeyond)
+{
+    AspectConstrainer constrainer(794);
+    constrainer.setScreenArea({ 0, 0, 1920, 1053 });
+    juce::Rectangle<int> bounds(0, 0, 1500, 1191); // the 1500 detent would not fit
+    constrainer.checkBounds(bounds, { 0, 0, 1300, 1032 }, {}, false, false, true, true);
+    EXPECT_LE(bounds.getHeight(), 1053);
+    EXPECT_LE(bounds.getWidth(), 1326);
+}
+
 TEST(DesignHeight, SetsTheRatioAndLimitsForThePanelClosedOrOpen)
 {
     AspectConstrainer constrainer(494);
@@ -127,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(StoredSizes, EditorOpening,
                                          // a hand-edited or foreign state
                                          OpeningCase { -40, false, 1000, 494 },
                                          OpeningCase { 1000000, false, 2000, 988 },
-                                         OpeningCase { INT_MAX, true, 2000, 1588 }));
+                                         OpeningCase { INT_MAX, true, 2000, 1588 },
+                                         OpeningCase { INT_MIN, false, 1000, 494 }));
 
 TEST(EditorWithoutDisplay, StartsNoWebViewAndStillServesThePageRequests)
 {

@@ -250,7 +250,7 @@ TEST(InitialisationData, CarriesThePageFieldsPresetsAndParameterIndicesInOrder)
     EXPECT_EQ(byKey["hissEnabled"], juce::var(true));
     EXPECT_EQ(byKey["presetIndex"], juce::var(7));
     EXPECT_EQ(byKey["systemDpr"], juce::var(1.0));
-    EXPECT_EQ(byKey["pluginVersion"], juce::var("1.0.0"));
+    EXPECT_EQ(byKey["pluginVersion"], juce::var(JucePlugin_VersionString)); // the build's one version number
     EXPECT_EQ(byKey["buildChannel"], juce::var("stable"));
     EXPECT_EQ(byKey["advancedOpen"], juce::var(true));
     EXPECT_EQ(byKey["autoGainEnabled"], juce::var(true));

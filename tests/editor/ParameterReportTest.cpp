@@ -77,7 +77,9 @@ TEST(ParameterReport, EveryLineEndsInCrLf)
     for (int i = 1; i < report.length(); ++i)
         bareLineFeeds += report[i] == '\n' && report[i - 1] != '\r' ? 1 : 0;
     EXPECT_EQ(bareLineFeeds, 0);
-    EXPECT_TRUE(report.startsWith("// VELMORA 1.0.0 - parameter snapshot 2026-12-12 21:30\r\n"));
+    // The build's one version number.
+    EXPECT_TRUE(report.startsWith("// VELMORA " JucePlugin_VersionString " - parameter snapshot 2026-12-12 21:30\r\n"))
+        << report.substring(0, 60);
 }
 
 TEST(ParameterReport, TheDefaultRowHoldsTheDefaultsInTheirCells)

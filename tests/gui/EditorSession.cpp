@@ -6,11 +6,15 @@
 //   velmora_editor_session bridge [--screenshot FILE] [--expect-title TEXT]
 //   velmora_editor_session reopen [--cycles N]
 //   velmora_editor_session no-web-engine [--screenshot FILE]
+//   velmora_editor_session controls [--screenshot FILE] (real keys and right-clicks on the page)
 //   velmora_editor_session screen --screenshot FILE     (the whole screen, as it is)
 //   velmora_editor_session hold [--seconds N] [--script JS]  (open for a while, to measure from outside)
+//   velmora_editor_session confinement   (only our page shows, and only it reaches the plug-in)
+//   velmora_editor_session helper-dies   (the web view's process dies; the editor lives on)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
+#include "editor/window/KeyboardFocus.h"
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
 #include "support/JsProbe.h"
@@ -21,6 +25,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
 #include <iostream>
 #include <utility>
 
@@ -44,8 +52,55 @@ public:
         setVisible(true);
     }
 
+    // What the host's own window is handed: the keys the page passes on.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        keysReceived.add(key.getTextDescription());
+        return true;
+    }
+
     VelmoraEditor* const velmoraEditor;
+    juce::StringArray keysReceived;
 };
+
+// A host that offers its own menu for every parameter (automation, MIDI
+// learn), and records where it was asked to show one.
+struct MenuOfferingHost final : juce::AudioProcessorEditorHostContext
+{
+    struct Menu final : juce::HostProvidedContextMenu
+    {
+        Menu(const MenuOfferingHost& h, const juce::AudioProcessorParameter* p) : host(h), parameter(p) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override { return {}; }
+        void showNativeMenu(juce::Point<int> at) const override
+        {
+            host.shown.push_back({ parameter != nullptr ? parameter->getName(64) : juce::String(), at });
+        }
+        const MenuOfferingHost& host;
+        const juce::AudioProcessorParameter* parameter;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter(const juce::AudioProcessorParameter* p) const override
+    {
+        return std::make_unique<Menu>(*this, p);
+    }
+
+    mutable std::vector<std::pair<juce::String, juce::Point<int>>> shown;
+};
+
+// Whether the keyboard is in a window inside the component's own window that
+// another X client made: the web view's, once it has taken the keyboard.
+bool keyboardIsInEmbeddedClient(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto own = static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()));
+    const auto focus = static_cast<unsigned long>(inputFocusWindow());
+    // Every client's windows share the bits above the server's id mask.
+    constexpr unsigned long kClientBits = ~0x1fffffUL;
+    return focus != 0 && (focus & kClientBits) != (own & kClientBits) && korvane::isWindowWithin(focus, own);
+}
 
 juce::String argumentAfter(const juce::StringArray& args, const juce::String& flag, const juce::String& fallback)
 {
@@ -77,9 +132,57 @@ juce::String checkedPresetIs(const juce::String& name)
 // so is the bridge object the framework injects.
 juce::String pageReady()
 {
-    return "location.href.startsWith(" + juce::WebBrowserComponent::getResourceProviderRoot().quoted('\'') +
+#if VELMORA_WEB_DEV_SERVER
+    const juce::String pageRoot = "http://127.0.0.1:5173/"; // a build that shows the development server's page
+#else
+    const auto pageRoot = juce::WebBrowserComponent::getResourceProviderRoot();
+#endif
+    return "location.href.startsWith(" + pageRoot.quoted('\'') +
            ") && document.readyState === 'complete' && typeof window.__JUCE__ === 'object' && "
            "typeof window.__JUCE__.backend === 'object'";
+}
+
+// What another page could send through the web view's native channel, with
+// or without the framework's script: a request as the page's glue words it.
+juce::String rawRequest(const juce::String& eventId, const juce::String& payloadJson)
+{
+    return "(() => { const h = window.webkit && window.webkit.messageHandlers && "
+           "window.webkit.messageHandlers.__JUCE__; if (!h) return 'no channel'; "
+           "h.postMessage(JSON.stringify({ eventId: " +
+           eventId.quoted('\'') + ", payload: " + payloadJson + " })); return 'sent'; })()";
+}
+
+// The child of this process that runs the web view, or 0.
+pid_t webViewHelper()
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf(")", false, false);
+        // " state parent ..."
+        const auto parent = juce::StringArray::fromTokens(afterName, " ", "")[2].getIntValue();
+        if (pid <= 0 || parent != getpid())
+            continue;
+        // The arguments are separated by NULs, which would end a String early.
+        juce::MemoryBlock arguments;
+        entry.getFile().getChildFile("cmdline").loadFileAsData(arguments);
+        for (size_t i = 0; i < arguments.getSize(); ++i)
+            if (arguments[i] == 0)
+                arguments[i] = ' ';
+        if (arguments.toString().contains("--juce-gtkwebkitfork-child"))
+            return pid;
+    }
+    return 0;
+}
+
+// A process that has ended, reaped or not.
+bool hasEnded(pid_t pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    const auto state = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "")[1];
+    return stat.isEmpty() || state == "Z" || state == "X";
 }
 
 class Session
@@ -99,10 +202,16 @@ public:
             reopen(argumentAfter(args, "--cycles", "50").getIntValue());
         else if (mode == "no-web-engine")
             noWebEngine();
+        else if (mode == "controls")
+            controls();
         else if (mode == "hold")
             hold(argumentAfter(args, "--seconds", "10").getIntValue());
         else if (mode == "screen")
             screen(argumentAfter(args, "--screenshot", "screen.png"));
+        else if (mode == "confinement")
+            confinement();
+        else if (mode == "helper-dies")
+            helperDies();
         else
             return finish(false, "unknown mode '" + mode + "'");
 
@@ -112,7 +221,13 @@ public:
 
 private:
     // The open editor, or null between openings.
-    VelmoraEditor* editor() { return window != nullptr ? window->velmoraEditor : nullptr; }
+    VelmoraEditor* editor()
+    {
+        if (hostedEditor != nullptr)
+            return hostedEditor.get();
+        return window != nullptr ? window->velmoraEditor : nullptr;
+    }
+    MenuOfferingHost menuHost;
     korvane::SafeWebBrowser* browser() { return editor() != nullptr ? editor()->getBrowser() : nullptr; }
 
     // Runs script in the page, when there is one.
@@ -385,6 +500,222 @@ private:
         }
     }
 
+    // The page's controls under real input (XTest): keys reach a focused
+    // knob, a key the page has no use for reaches the host's window, and a
+    // right-click opens the host's menu for the parameter, or the page's own.
+    void controls()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("its knobs show",
+                       [this] { return probe.isTrue(browser(), "document.querySelectorAll('.knob').length === 9"); });
+        // As a user does: a click on Drive gives it the page's focus, and the
+        // web view the keyboard.
+        runner.waitFor("the window has the keyboard, as one the user works in does",
+                       [this]
+                       {
+                           if (window == nullptr)
+                               return false;
+                           focusWindow(*window);
+                           return inputFocusWindow() == nativeWindowOf(*window);
+                       });
+        runner.waitFor("the user clicks Drive: it has the page's focus, and the web view the keyboard",
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
+        const auto driveIs = [this](float value)
+        { return std::abs(processor.apvts.getRawParameterValue("drive")->load() - value) < 0.0015f; };
+        runner.then("the user presses Up", [] { pressKey(0xff52); });
+        runner.waitFor("Drive goes up a step", [driveIs] { return driveIs(0.21f); });
+        runner.then("then Page Up", [] { pressKey(0xff55); });
+        runner.waitFor("Drive goes up a coarse step", [driveIs] { return driveIs(0.31f); });
+        runner.then("then Shift+Down", [] { pressKey(0xff54, true); });
+        runner.waitFor("Drive goes down a fine step", [driveIs] { return driveIs(0.309f); });
+        runner.then("then a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           return window != nullptr && inputFocusWindow() == nativeWindowOf(*window) &&
+                                  window->keysReceived.joinIntoString(" ").containsIgnoreCase("q");
+                       });
+        runner.then("the page was left alone",
+                    [this, driveIs]
+                    {
+                        if (!driveIs(0.309f))
+                            finish(false, "the key moved Drive");
+                    });
+
+        // Right-click on Dream: with no menu from the host, the page's own.
+        const auto dreamOnScreen = [this] { return knobOnScreen("DREAM"); };
+        runner.waitFor("the user right-clicks Dream",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the page shows its own menu for it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "(document.querySelector('.parameter-menu-title')?."
+                                                          "textContent ?? '').startsWith('DREAM')");
+                       });
+        runner.then("Escape closes it", [] { pressKey(0xff1b); });
+        runner.waitFor("the menu is gone", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+
+        // The same with a host that offers its menus.
+        runner.then("the host offers menus",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(&menuHost);
+                    });
+        runner.waitFor("the user right-clicks Dream again",
+                       [dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && clickAt(*at, 3);
+                       });
+        runner.waitFor("the host shows its menu for Dream where the pointer is",
+                       [this, dreamOnScreen]
+                       {
+                           const auto at = dreamOnScreen();
+                           return at && editor() != nullptr && menuHost.shown.size() == 1 &&
+                                  menuHost.shown[0].first == "Dream" &&
+                                  menuHost.shown[0].second.getDistanceFrom(*at - editor()->getScreenPosition()) <= 1;
+                       });
+        runner.waitFor("and the page shows none of its own", [this]
+                       { return probe.isTrue(browser(), "document.querySelector('.parameter-menu') === null"); });
+        runner.then("the host's menu goes with the editor",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setHostContext(nullptr);
+                    });
+
+        // In a host's own window, another program's: the key reaches it as a
+        // key typed there would.
+        runner.then("a host opens the editor in its own window",
+                    [this]
+                    {
+                        window.reset();
+                        hostWindow = std::make_unique<ForeignWindow>(juce::Rectangle<int>(80, 80, 1000, 494));
+                        hostedEditor.reset(dynamic_cast<VelmoraEditor*>(processor.createEditorIfNeeded()));
+                        hostedEditor->addToDesktop(0, hostWindow->nativeHandle());
+                        hostedEditor->setVisible(true);
+                    });
+        runner.waitFor("the page loads there",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), pageReady() + " && document.querySelectorAll('.knob')"
+                                                                        ".length === 9");
+                       });
+        runner.waitFor("the host's window has the keyboard",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           focusNativeWindow(hostWindow->window());
+                           return inputFocusWindow() == hostWindow->window();
+                       });
+        runner.waitFor("the user clicks Drive there: it has the focus, and the web view the keyboard",
+                       [this] { return clickedUntilItHasTheKeyboard("DRIVE"); });
+        runner.then("the user presses a key the page has no use for", [] { pressKey('q'); });
+        runner.waitFor("the host's window has the keyboard and the key",
+                       [this]
+                       {
+                           if (hostWindow == nullptr)
+                               return false;
+                           hostKeys.addArray(hostWindow->takeKeyPresses());
+                           return inputFocusWindow() == hostWindow->window() && hostKeys.contains('q');
+                       });
+        runner.then("the host closes the editor",
+                    [this]
+                    {
+                        hostedEditor.reset();
+                        hostWindow.reset();
+                    });
+
+        // The smallest window with the advanced panel open, for a look at
+        // the readouts and the panel's controls in this web engine.
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isEmpty())
+            return;
+        runner.then("the editor opens again in a window of its own", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the user opens the advanced panel",
+                       [this]
+                       {
+                           return probe.isTrue(browser(),
+                                               "(() => { const b = document.querySelector("
+                                               "'.advanced-button'); if (b) b.click(); return b !== null; })()");
+                       });
+        runner.waitFor("the window follows", [this] { return editor() != nullptr && editor()->getHeight() == 794; });
+        runner.then("and makes the window as small as it goes",
+                    [this]
+                    {
+                        if (auto* e = editor())
+                            e->setSize(650, 516);
+                    });
+        runner.waitFor("the page shows at that size",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "window.innerWidth === 650 && "
+                                                          "document.querySelectorAll('.knob').length === 19 && "
+                                                          "Math.abs(document.querySelector('.stage-content')"
+                                                          ".getBoundingClientRect().width - 650) < 1");
+                       });
+        runner.then("the page paints two frames at that size",
+                    [this]
+                    {
+                        inPage("window.__painted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                               "window.__painted = true)); true;");
+                    });
+        runner.waitFor("they are painted", [this] { return probe.isTrue(browser(), "window.__painted === true"); });
+        // The web view's process puts them on the screen a little later.
+        runner.waitFor("the screen shows the small page, and the screenshot is written",
+                       [this, shot, since = juce::uint32(0)]() mutable
+                       {
+                           const auto now = juce::Time::getMillisecondCounter();
+                           if (since == 0)
+                               since = now;
+                           return now - since > 500 && editor() != nullptr &&
+                                  saveWindowScreenshot(*editor(),
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                       });
+    }
+
+    // Clicks the knob, again each second, as a user would whose click did not
+    // take (a window manager may still be giving the window the keyboard),
+    // until the web view has the keyboard and the knob the page's focus.
+    bool clickedUntilItHasTheKeyboard(const juce::String& label)
+    {
+        if (editor() != nullptr && keyboardIsInEmbeddedClient(*editor()))
+            return probe.isTrue(browser(),
+                                "document.activeElement?.getAttribute('aria-label') === " + label.quoted('\''));
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastClickMs >= 1000)
+            if (const auto at = knobOnScreen(label); at && clickAt(*at, 1))
+                lastClickMs = now;
+        return false;
+    }
+
+    // Where a knob's centre is on the screen, once the page has said.
+    std::optional<juce::Point<int>> knobOnScreen(const juce::String& label)
+    {
+        const auto centre =
+            probe.answer(browser(),
+                         "(() => { const r = document.querySelector('.rotary-knob[aria-label=\"" + label +
+                             "\"]').getBoundingClientRect(); "
+                             "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()",
+                         [](const juce::var& v) { return v.isArray() && v.size() == 2; });
+        if (!centre || editor() == nullptr)
+            return std::nullopt;
+        const auto origin =
+            hostedEditor != nullptr ? screenPositionOf(nativeWindowOf(*hostedEditor)) : editor()->getScreenPosition();
+        if (!origin)
+            return std::nullopt;
+        return *origin + juce::Point<int>((*centre)[0], (*centre)[1]);
+    }
+
     void reopen(int cycles)
     {
         for (int cycle = 1; cycle <= cycles; ++cycle)
@@ -435,6 +766,143 @@ private:
                         if (growth > kAllowedGrowthKiB)
                             finish(false, "resident memory grew by " + juce::String(growth / 1024.0, 1) + " MiB");
                     });
+    }
+
+    // Only our page shows, under its content security policy, and only our
+    // page reaches the plug-in through the bridge.
+    void confinement()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+
+        runner.waitFor("the page is read as what it is, HTML in UTF-8",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "document.contentType === 'text/html' && "
+                                                          "document.characterSet === 'UTF-8'");
+                       });
+        runner.waitFor("the page carries its content security policy, and the web view keeps to it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const meta = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+                const script = document.createElement('script');
+                script.textContent = 'window.__injected = true';
+                document.head.append(script);
+                return meta !== null && meta.content.includes("default-src 'self'")
+                    && window.__injected === undefined;
+            })())js");
+                       });
+        runner.waitFor("its script, style sheet, fonts and pictures load under it",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const picture = document.querySelector('.backdrop-picture');
+                const card = document.querySelector('.main-card');
+                const inter = [...document.fonts].filter(f => f.family.replace(/"/g, '') === 'Inter');
+                return document.querySelectorAll('.knob').length === 9
+                    && card !== null && getComputedStyle(card).borderRadius === '38px'
+                    && picture !== null && picture.complete && picture.naturalWidth > 0
+                    && inter.some(f => f.status === 'loaded');
+            })())js");
+                       });
+
+        // Each navigation is asked of the editor, which turns it away: the
+        // page stays ours and keeps working. (WebKit itself stops a juce:
+        // page from opening file: addresses before anyone is asked.)
+        for (const auto* url :
+             { "https://example.com/",
+               "data:text/html,<script>window.__JUCE__.backend.emitEvent(%22loadPreset%22,9)</script>",
+               "http://127.0.0.1:5173/", "juce://juce.backend.example/" })
+        {
+            const juce::String target(url);
+            runner.add({ "the page tries to go to " + target,
+                         [this, target]
+                         {
+                             refusedBefore = browser() != nullptr ? browser()->refusedNavigations() : 0;
+                             inPage("location.href = " + target.quoted('\'') + "; true;");
+                         },
+                         [this] { return browser() != nullptr && browser()->refusedNavigations() > refusedBefore; },
+                         30000 });
+            runner.waitFor(
+                "and stays on our page",
+                [this] { return probe.isTrue(browser(), pageReady() + " && !!document.querySelector('.main-card')"); });
+        }
+        runner.then("our page asks for preset 4", [this] { inPage(rawRequest("loadPreset", "4")); });
+        runner.waitFor("which loads", [this] { return processor.presetIndex == 4; });
+
+        // The blank page is allowed (a web view starts with one), but nothing
+        // on it reaches the plug-in.
+        runner.then("the view goes to a blank page", [this] { browser()->goToURL("about:blank"); });
+        runner.waitFor("it shows the blank page",
+                       [this] { return probe.isTrue(browser(), "location.href === 'about:blank'"); });
+        runner.waitFor("which asks for preset 7 and moves Dimension through the native channel",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "(" + rawRequest("loadPreset", "7") + ") === 'sent' && (" +
+                                                              rawRequest("__juce__sliderdimension",
+                                                                         "{ eventType: 'valueChanged', value: 9.5 }") +
+                                                              ") === 'sent'");
+                       });
+        // The requests went out before the answer came back, on the same
+        // channel, so they have been handled (or dropped) by now.
+        runner.waitFor("and nothing changes",
+                       [this]
+                       {
+                           return processor.presetIndex == 4 &&
+                                  std::abs(processor.apvts.getRawParameterValue("dimension")->load() - 9.5f) > 0.01f;
+                       });
+        runner.then("the view goes back to our page",
+                    [this] { browser()->goToURL(juce::WebBrowserComponent::getResourceProviderRoot()); });
+        runner.waitFor("it loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.then("the same request from our page", [this] { inPage(rawRequest("loadPreset", "7")); });
+        runner.waitFor("loads the preset", [this] { return processor.presetIndex == 7; });
+
+        // A restored state may carry any preset index; the page is told of
+        // one in the table.
+        runner.then("listen for the page's preset",
+                    [this]
+                    {
+                        inPage("window.__presets = []; window.__JUCE__.backend.addEventListener('presetChanged', "
+                               "v => window.__presets.push(v)); true;");
+                    });
+        runner.waitFor("the listener is there",
+                       [this] { return probe.isTrue(browser(), "Array.isArray(window.__presets)"); });
+        runner.then("a state with preset index 2147483647 is restored", [this] { processor.presetIndex = INT_MAX; });
+        runner.waitFor("the page hears of preset 22",
+                       [this] { return probe.isTrue(browser(), "JSON.stringify(window.__presets) === '[22]'"); });
+        runner.then("and then one with -7", [this] { processor.presetIndex = -7; });
+        runner.waitFor("the page hears of preset 0",
+                       [this] { return probe.isTrue(browser(), "JSON.stringify(window.__presets) === '[22,0]'"); });
+    }
+
+    // The web view's process dies under the editor: the host must not die
+    // with it (writes to it fail instead of raising SIGPIPE), the editor must
+    // close without waiting on it, and a new editor must work.
+    void helperDies()
+    {
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the web view's process is found", [this] { return (helper = webViewHelper()) > 0; });
+        runner.then("it is killed", [this] { kill(helper, SIGKILL); });
+        runner.waitFor("it has ended", [this] { return hasEnded(helper); });
+        runner.then("the editor goes on writing to it",
+                    [this]
+                    {
+                        for (int i = 0; i < 200; ++i)
+                        {
+                            browser()->emitEventIfBrowserIsVisible("meters", juce::var(i));
+                            browser()->evaluateJavascript("1");
+                        }
+                        browser()->goToURL(juce::WebBrowserComponent::getResourceProviderRoot());
+                    });
+        runner.then("the editor closes", [this] { window.reset(); });
+        runner.waitFor("and the process is reaped",
+                       [this] { return !juce::File("/proc/" + juce::String(helper)).exists(); });
+        runner.then("a new editor opens", [this] { openWindow(); });
+        runner.waitFor("its page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("with a process of its own",
+                       [this] { return webViewHelper() > 0 && webViewHelper() != helper; });
     }
 
     // The editor open with audio running for a while, for measuring from
@@ -521,6 +989,8 @@ private:
             std::cout << "PASSED" << std::endl;
         otherWindow.reset();
         window.reset();
+        hostedEditor.reset();
+        hostWindow.reset();
         finishGuiTest(passed);
     }
 
@@ -530,8 +1000,15 @@ private:
     VelmoraProcessor processor;
     AudioPump pump { processor, 48000.0, 512 };
     std::unique_ptr<EditorWindow> window;
+    // A host's own window (another X client) and the editor it holds.
+    std::unique_ptr<ForeignWindow> hostWindow;
+    std::unique_ptr<VelmoraEditor> hostedEditor;
+    juce::Array<unsigned long> hostKeys;
+    juce::uint32 lastClickMs = 0;
     StepRunner runner;
     JsProbe probe;
+    int refusedBefore = 0;
+    pid_t helper = 0;
     std::unique_ptr<juce::DocumentWindow> otherWindow;
     juce::int64 openedAtMs = 0;
     long firstRss = 0, tenthRss = 0, lastRss = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command as a desktop session would have it: on a private virtual
 # display (Xvfb) with a window manager (openbox; plug-in windows need one),
-# a throwaway HOME and its own D-Bus session (WebKit starts services on it).
+# a throwaway HOME (nothing the user installed or set is seen) and its own
+# D-Bus session (WebKit starts services on it).
 # The command runs in its own process group, which is ended afterwards, so
 # a failing test leaves no web-view helper behind.
 #
@@ -33,7 +34,11 @@ if ! wait_until 20 test -s "$work/display"; then
   echo "run-with-display: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+# Nothing of the user's: no installed plug-in, settings or caches.
+unset LV2_PATH VST3_PATH XDG_CONFIG_DIRS XDG_DATA_DIRS
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" NO_AT_BRIDGE=1
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" \
+       XDG_STATE_HOME="$HOME/.local/state"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
 # openbox runs its start-up command once it manages the screen.

@@ -1,6 +1,8 @@
 // The built LV2 and VST3 bundles as a host meets them: loaded through
 // JUCE's plug-in hosting, never the processor class directly.
 
+#include "host/BuiltBundle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -17,23 +19,11 @@ juce::File bundleOf(const juce::String& format)
     return kArtefacts.getChildFile(format).getChildFile("VELMORA." + format.toLowerCase());
 }
 
-std::unique_ptr<juce::AudioPluginFormat> formatFor(const juce::String& format)
-{
-    if (format == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::LV2PluginFormat>();
-}
-
 std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& formatName, double rate, int block)
 {
-    auto format = formatFor(formatName);
-    juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile(found, bundleOf(formatName).getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
     juce::String error;
-    auto instance = format->createInstanceFromDescription(*found[0], rate, block, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
+    auto instance = velmora::test::loadBuiltBundle(bundleOf(formatName), rate, block, error);
+    EXPECT_NE(instance, nullptr) << error;
     return instance;
 }
 

@@ -10,9 +10,13 @@
 // the message thread while the audio thread runs. The audio must stay finite
 // and the page must show again at the end.
 //
+// With --hold it opens the editor once, says "editor open" when the page
+// shows, and keeps it open until the process is ended from outside.
+//
 //   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
-//                        [--screenshot FILE] [--rough S]
+//                        [--screenshot FILE] [--rough S] [--hold]
 
+#include "host/BuiltBundle.h"
 #include "support/AudioPump.h"
 #include "support/GuiTestApp.h"
 #include "support/StepRunner.h"
@@ -59,27 +63,13 @@ public:
     void start()
     {
         const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        if (bundle.getFileExtension() == ".vst3")
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else if (bundle.getFileExtension() == ".lv2")
-            format = std::make_unique<juce::LV2PluginFormat>();
-        else
-            return finish(false, "not a .vst3 or .lv2 bundle: " + bundle.getFullPathName());
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile(types, bundle.getFullPathName());
-        if (types.isEmpty())
-            return finish(false, "no plug-in found in " + bundle.getFullPathName());
-
         juce::String error;
-        instance = format->createInstanceFromDescription(*types[0], 48000.0, 512, error);
+        instance = velmora::test::loadBuiltBundle(bundle, 48000.0, 512, error);
         if (instance == nullptr)
-            return finish(false, "the plug-in did not load: " + error);
-        formatHolder = std::move(format);
+            return finish(false, error);
         pump = std::make_unique<AudioPump>(*instance, 48000.0, 512);
-        std::cout << "loaded " << instance->getName() << " (" << formatHolder->getName() << "), latency "
-                  << instance->getLatencySamples() << " samples" << std::endl;
+        std::cout << "loaded " << instance->getName() << " (" << instance->getPluginDescription().pluginFormatName
+                  << "), latency " << instance->getLatencySamples() << " samples" << std::endl;
 
         const auto expected =
             juce::Colour(static_cast<juce::uint32>(argumentAfter(args, "--expect-colour", "181617").getHexValue32()))
@@ -90,6 +80,17 @@ public:
         tolerance = argumentAfter(args, "--tolerance", "0").getIntValue();
         const int openings = argumentAfter(args, "--openings", "3").getIntValue();
         const double roughSeconds = argumentAfter(args, "--rough", "0").getDoubleValue();
+
+        if (args.contains("--hold"))
+        {
+            runner.then("open the editor", [this] { openEditor(); });
+            runner.waitFor("the page shows", [this] { return pageShows(); });
+            runner.then("say so", [] { std::cout << "editor open" << std::endl; });
+            runner.waitFor(
+                "the end from outside (an hour at most)", [] { return false; }, 3600 * 1000);
+            runner.run([this](bool passed, const juce::String& failed) { finish(passed, failed); });
+            return;
+        }
 
         for (int opening = 1; opening <= openings; ++opening)
         {
@@ -236,7 +237,6 @@ private:
     }
 
     juce::StringArray args;
-    std::unique_ptr<juce::AudioPluginFormat> formatHolder;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<AudioPump> pump;
     std::unique_ptr<PluginWindow> window;

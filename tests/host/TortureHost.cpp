@@ -9,12 +9,16 @@
 //
 //   velmora_torture BUNDLE [--seconds S] [--seed N] [--rates R,R,...] [--blocks B,B,...]
 //                   [--settled-ceiling C]
+//   velmora_torture BUNDLE --restores T [--seed N]
+//   velmora_torture BUNDLE --endurance MINUTES [--seed N]
 //
 // S is the audio per rate and block size (default 2); N = 0 picks a seed;
 // C is the bound once the limiter has settled (default 1.05; 0 checks only
-// that the output is finite and under +24 dBFS).
+// that the output is finite and under +24 dBFS). --restores checks T state
+// restores as the host sees them, on seeds N, N + 1, ...
 
 #include "host/AudioThreadWatch.h"
+#include "host/BuiltBundle.h"
 
 #include "ParameterTable.h"
 
@@ -76,6 +80,7 @@ struct Options
     std::vector<double> rates { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     std::vector<int> blocks { 32, 512, 4096 };
     double enduranceMinutes = 0.0; // the long run instead of the torture
+    int restoreTrials = 0;         // the restore as the host sees it instead of the torture
 };
 
 std::optional<Options> parse(const juce::StringArray& args)
@@ -91,6 +96,8 @@ std::optional<Options> parse(const juce::StringArray& args)
             o.seed = next().getLargeIntValue();
         else if (a == "--endurance")
             o.enduranceMinutes = next().getDoubleValue();
+        else if (a == "--restores")
+            o.restoreTrials = next().getIntValue();
         else if (a == "--settled-ceiling")
             o.settledCeiling = next().getDoubleValue();
         else if (a == "--rates" || a == "--blocks")
@@ -117,17 +124,13 @@ std::optional<Options> parse(const juce::StringArray& args)
 
 std::unique_ptr<juce::AudioPluginInstance> load(const juce::File& bundle, double rate, int block)
 {
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    if (bundle.getFileExtension() == ".vst3")
-        format = std::make_unique<juce::VST3PluginFormat>();
-    else
-        format = std::make_unique<juce::LV2PluginFormat>();
-    juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile(found, bundle.getFullPathName());
-    if (found.isEmpty())
-        return nullptr;
     juce::String error;
-    return format->createInstanceFromDescription(*found[0], rate, block, error);
+    auto plugin = velmora::test::loadBuiltBundle(bundle, rate, block, error);
+    if (plugin == nullptr)
+        std::cerr << error << "\n";
+    else
+        plugin->enableAllBuses();
+    return plugin;
 }
 
 int expectedLatency(double rate)
@@ -466,6 +469,128 @@ int endurance(juce::AudioPluginInstance& plugin, const Options& options)
     return 0;
 }
 
+// A restore as the host sees it, one trial per seed. A state is saved after
+// random moves; the host then sets every parameter at random, switches and
+// lists between their steps as often as on them, runs a block and restores
+// the state. Every value the host then holds must be the one a second
+// instance, whose host never set a value, holds after loading the same
+// state: the stored value, in the host's own terms. Switches and lists a
+// VST3 host set between steps must read back on their steps after the block.
+int restoresAsTheHostSeesThem(const Options& options)
+{
+    using velmora::params::Kind;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+    auto played = load(options.bundle, rate, blockSize);
+    auto fresh = load(options.bundle, rate, blockSize);
+    if (played == nullptr || fresh == nullptr)
+        return 1;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto* p : { played.get(), fresh.get() })
+    {
+        p->setRateAndBufferSizeDetails(rate, blockSize);
+        p->prepareToPlay(rate, blockSize);
+    }
+    const auto runBlock = [&](juce::AudioPluginInstance& p)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    };
+
+    // Our parameters, found by their names; a host adds others (a VST3's
+    // program list, the bypass), which no state of ours holds.
+    struct Watched
+    {
+        const velmora::params::ParameterSpec* spec;
+        juce::AudioProcessorParameter* played;
+        juce::AudioProcessorParameter* fresh;
+        int steps; // 0 for a continuous parameter
+    };
+    const auto byName = [](juce::AudioPluginInstance& p, const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName(256) == name)
+                return parameter;
+        return nullptr;
+    };
+    std::vector<Watched> watched;
+    for (const auto& spec : velmora::params::kParameterSpecs)
+    {
+        const juce::String name(spec.name.data(), spec.name.size());
+        const int steps =
+            spec.kind == Kind::Bool ? 1 : (spec.kind == Kind::Choice ? static_cast<int>(spec.numChoices) - 1 : 0);
+        watched.push_back({ &spec, byName(*played, name), byName(*fresh, name), steps });
+        if (watched.back().played == nullptr || watched.back().fresh == nullptr)
+        {
+            std::cerr << "the host sees no parameter named " << name << "\n";
+            return 1;
+        }
+    }
+    const auto onItsStep = [](const Watched& w, float value)
+    {
+        const float position = value * static_cast<float>(w.steps);
+        return w.steps == 0 || std::abs(position - std::round(position)) < 1.0e-5f;
+    };
+    const auto setAtRandom = [&](juce::Random& random)
+    {
+        for (const auto& w : watched)
+        {
+            const float value = w.steps > 0 && random.nextBool()
+                                    ? static_cast<float>(random.nextInt(w.steps + 1)) / static_cast<float>(w.steps)
+                                    : random.nextFloat();
+            w.played->beginChangeGesture();
+            w.played->setValueNotifyingHost(value);
+            w.played->endChangeGesture();
+        }
+    };
+
+    // A VST3 host sends normalised values as they are, and hears the step
+    // the plug-in took in the same block. An LV2 host sends a switch as a
+    // boolean and a list as an integer (JUCE's truncates), so the plug-in
+    // never sees a value between steps and the host keeps the one it set.
+    const bool echoesSteps = played->getPluginDescription().pluginFormatName == "VST3";
+
+    for (int trial = 0; trial < options.restoreTrials; ++trial)
+    {
+        const auto seed = options.seed + trial;
+        juce::Random random(seed);
+        const auto fail = [&](const juce::String& what)
+        {
+            std::cerr << "FAIL (" << played->getPluginDescription().pluginFormatName << ", --restores 1 --seed " << seed
+                      << "): " << what << std::endl;
+            return 1;
+        };
+
+        setAtRandom(random);
+        runBlock(*played);
+        juce::MemoryBlock state;
+        played->getStateInformation(state);
+        fresh->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runBlock(*fresh);
+
+        setAtRandom(random);
+        runBlock(*played);
+        for (const auto& w : watched)
+            if (echoesSteps && !onItsStep(w, w.played->getValue()))
+                return fail(w.played->getName(64) + " reads " + juce::String(w.played->getValue()) +
+                            " a block after the host set it, not a value on one of its " + juce::String(w.steps) +
+                            " steps");
+
+        played->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runBlock(*played);
+        for (const auto& w : watched)
+            if (!juce::exactlyEqual(w.played->getValue(), w.fresh->getValue()) || !onItsStep(w, w.fresh->getValue()))
+                return fail("after the restore the host reads " + w.played->getName(64) + " as " +
+                            juce::String(w.played->getValue(), 9) + ", but the state holds " +
+                            juce::String(w.fresh->getValue(), 9));
+    }
+    std::printf("%s: %d restores as the host sees them (seeds %lld to %lld), every value the stored one\n",
+                played->getPluginDescription().pluginFormatName.toRawUTF8(), options.restoreTrials,
+                static_cast<long long>(options.seed), static_cast<long long>(options.seed + options.restoreTrials - 1));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -476,17 +601,16 @@ int main(int argc, char** argv)
     if (!options)
     {
         std::cerr << "usage: velmora_torture BUNDLE [--seconds S] [--seed N] [--rates R,...] [--blocks B,...] "
-                     "[--settled-ceiling C] [--endurance MINUTES]\n";
+                     "[--settled-ceiling C] [--endurance MINUTES] [--restores TRIALS]\n";
         return 2;
     }
 
+    if (options->restoreTrials > 0)
+        return restoresAsTheHostSeesThem(*options);
+
     auto plugin = load(options->bundle, options->rates.front(), options->blocks.front());
     if (plugin == nullptr)
-    {
-        std::cerr << "no plug-in could be loaded from " << options->bundle.getFullPathName() << "\n";
         return 1;
-    }
-    plugin->enableAllBuses();
     // The plug-in's shared object lives inside its bundle.
     static const std::string bundlePath = options->bundle.getFullPathName().toStdString() + "/";
     audio_thread_watch::setPluginLibrary(bundlePath.c_str());

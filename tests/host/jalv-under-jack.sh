@@ -17,7 +17,8 @@ export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 export LV2_PATH="$folder:/usr/lib/lv2"
 server="velmora-test-$$"
 client="velmora-jalv-$$"
-fifo="/tmp/$client.input"
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-jalv.XXXXXX") || exit 1
+fifo="$work/input"
 export JACK_DEFAULT_SERVER=$server
 jackd_pid="" jalv_pid=""
 cleanup() {
@@ -26,7 +27,7 @@ cleanup() {
   [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null
   jackd_pid="" jalv_pid=""
 }
-trap cleanup EXIT
+trap 'cleanup; rm -rf "$work"' EXIT
 
 # Polls for up to 20 s; fails with the message given.
 wait_for() {
@@ -50,7 +51,7 @@ jalv_ready() {
 failed=0
 for rate in "$@"; do
   expected=$(( (rate * 5 + 500) / 1000 ))
-  jackd --no-realtime -n "$server" -d dummy -r "$rate" -p 512 >"/tmp/$server.log" 2>&1 &
+  jackd --no-realtime -n "$server" -d dummy -r "$rate" -p 512 >"$work/jackd.log" 2>&1 &
   jackd_pid=$!
   wait_for "the JACK server at $rate Hz" jack_lsp -s "$server" >/dev/null 2>&1 || { failed=1; cleanup; continue; }
 
@@ -58,11 +59,11 @@ for rate in "$@"; do
   # here keeps it running.
   rm -f "$fifo"
   mkfifo "$fifo"
-  jalv -n "$client" -x "$uri" <"$fifo" >"/tmp/$client.log" 2>&1 &
+  jalv -n "$client" -x "$uri" <"$fifo" >"$work/jalv.log" 2>&1 &
   jalv_pid=$!
   exec 3>"$fifo"
   if ! wait_for "jalv's ports at $rate Hz" jalv_ready; then
-    cat "/tmp/$client.log"
+    cat "$work/jalv.log"
     failed=1
     cleanup
     continue
@@ -71,7 +72,7 @@ for rate in "$@"; do
   latency=$(jack_lsp -l "$client:audio_out_1" | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p')
   if ! kill -0 "$jalv_pid" 2>/dev/null; then
     echo "$rate Hz: jalv stopped"
-    cat "/tmp/$client.log"
+    cat "$work/jalv.log"
     failed=1
   elif [ "$latency" != "$expected" ]; then
     echo "$rate Hz: JACK sees a latency of '$latency' samples, expected $expected"
@@ -81,5 +82,4 @@ for rate in "$@"; do
   fi
   cleanup
 done
-rm -f "/tmp/$server.log" "/tmp/$client.log" "$fifo"
 exit $failed

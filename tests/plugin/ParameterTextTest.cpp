@@ -1,4 +1,5 @@
 #include "support/ProcessorHelpers.h"
+#include "support/TestData.h"
 
 #include "GainTravel.h"
 #include "ParameterTable.h"
@@ -13,93 +14,64 @@ namespace
 {
 using namespace velmora::params;
 
-// Values as the page reads them, both ways.
-struct Readout
+// The cases the page's readouts and parsers are held to as well
+// (webui/tests/parameterText.test.ts): a value reads the same, and a text
+// means the same, in a host, in the tool and on the page.
+juce::var textCases(const char* group)
 {
-    const char* id;
-    float value;
-    const char* text;
-};
-
-class ParameterReadout : public testing::TestWithParam<Readout>
-{
-};
-
-TEST_P(ParameterReadout, ReadsAsThePageAndBack)
-{
-    const auto c = GetParam();
-    EXPECT_EQ(valueToText(c.id, c.value), c.text);
-    const auto back = textToValue(c.id, c.text);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(valueToText(c.id, *back), c.text) << "read back as " << *back;
+    static const juce::var cases = juce::JSON::parse(velmora::test::testData("parameter-text-cases.json"));
+    return cases[group];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParameterReadout,
-    testing::Values(Readout { "hpf_freq", 300.0f, "300 Hz" }, Readout { "hpf_freq", 30.0f, "BYPASS" },
-                    Readout { "hpf_freq", 1000.0f, "1.0 kHz" }, Readout { "lpf_freq", 4000.0f, "4.0 kHz" },
-                    Readout { "lpf_freq", 20000.0f, "BYPASS" }, Readout { "lpf_freq", 500.0f, "500 Hz" },
-                    Readout { "input_gain", 0.909f, "0 dB" }, Readout { "output_gain", 1.0f, "+6.0 dB" },
-                    Readout { "output_gain", 0.0f, "-∞ dB" }, Readout { "input_gain", 0.818f, "-6.0 dB" },
-                    Readout { "expanse", 3.99f, "4.0s" }, Readout { "expanse", 40.0f, "40s" },
-                    Readout { "expanse", 0.0f, "BYPASSED" }, Readout { "mix", 0.164f, "40%" },
-                    Readout { "mix", 1.0f, "100%" }, Readout { "dimension", 2.0f, "100%" },
-                    Readout { "dimension", 5.0f, "500%" }, Readout { "dimension", 0.5f, "25%" },
-                    Readout { "drive", 0.29f, "29%" }, Readout { "dream", 0.0f, "BYPASSED" },
-                    Readout { "mod_rate", 1.0f, "1.00 Hz" }, Readout { "ducking_amount", 0.0f, "OFF" },
-                    Readout { "ducking_amount", 0.5f, "18.0 dB" }, Readout { "tilt_eq", -3.0f, "-3.0 dB" },
-                    Readout { "tilt_eq", 12.0f, "+12.0 dB" }, Readout { "gate", -81.0f, "OFF" },
-                    Readout { "gate", -40.0f, "-40.0 dB" }, Readout { "wow_rate", 0.1f, "0.25 Hz" },
-                    Readout { "wow_rnd", 1.0f, "50%" }, Readout { "wow_rnd", 4.0f, "100%" },
-                    Readout { "hiss", 0.5f, "50%" }, Readout { "filter_path", 1.0f, "EFFECTS → FILTER" },
-                    Readout { "shimmer_path", 0.0f, "REVERB → SHIMMER" }, Readout { "char_pos", 2.0f, "Last" },
-                    Readout { "char_order", 2.0f, "Dream Drive Derez" }),
-    [](const auto& testInfo)
-    { return std::string(testInfo.param.id) + "_" + std::to_string(static_cast<int>(testInfo.index)); });
-
-// What a user types into a host's field.
-struct Typed
+std::string utf8(const juce::var& v)
 {
-    const char* id;
-    const char* text;
-    float value;
-};
-
-class TypedIntoTheHost : public testing::TestWithParam<Typed>
-{
-};
-
-TEST_P(TypedIntoTheHost, SetsTheValue)
-{
-    const auto c = GetParam();
-    const auto value = textToValue(c.id, c.text);
-    ASSERT_TRUE(value.has_value()) << c.text;
-    EXPECT_NEAR(*value, c.value, 1e-4f * std::max(1.0f, std::abs(c.value))) << c.text;
+    return v.toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TypedIntoTheHost,
-    testing::Values(Typed { "hpf_freq", "2k", 2000.0f }, Typed { "lpf_freq", "2.5 kHz", 2500.0f },
-                    Typed { "lpf_freq", "900", 900.0f }, Typed { "lpf_freq", "bypass", 20000.0f },
-                    Typed { "output_gain", "-6 dB", 54.0f / 66.0f }, Typed { "output_gain", "-6", 54.0f / 66.0f },
-                    Typed { "input_gain", "-inf", 0.0f }, Typed { "expanse", "2.5 s", 2.5f },
-                    Typed { "expanse", "500 ms", 0.5f }, Typed { "mix", "50%", 0.25f }, Typed { "drive", "35", 0.35f },
-                    Typed { "dimension", "250%", 2.0f + 150.0f * 3.0f / 400.0f },
-                    Typed { "ducking_amount", "9 dB", 0.25f }, Typed { "gate", "off", -81.0f },
-                    Typed { "tilt_eq", "+2.5dB", 2.5f }, Typed { "wow_rate", "1 Hz", 0.4f },
-                    Typed { "filter_path", "effects → filter", 1.0f }, Typed { "dream_path", "off", 0.0f },
-                    Typed { "char_order", "derez dream drive", 5.0f }, Typed { "char_pos", "1", 1.0f },
-                    // a typographic minus, a decimal comma
-                    Typed { "output_gain", "\u22126 dB", 54.0f / 66.0f }, Typed { "lpf_freq", "2,5 kHz", 2500.0f }),
-    [](const auto& testInfo)
-    { return std::string(testInfo.param.id) + "_" + std::to_string(static_cast<int>(testInfo.index)); });
-
-TEST(TypedIntoTheHost, TextNamingNoValueGivesNone)
+TEST(SharedTextCases, ValuesReadAsOnThePage)
 {
-    for (const auto* text : { "", "loud", "3 parsecs", "kHz" })
-        EXPECT_FALSE(textToValue("hpf_freq", text).has_value()) << text;
+    for (const char* group : { "shown", "shownHostOnly" })
+        for (const auto& c : *textCases(group).getArray())
+            EXPECT_EQ(valueToText(utf8(c[0]), static_cast<float>(c[1])), utf8(c[2]))
+                << utf8(c[0]) << " at " << c[1].toString();
+}
+
+TEST(SharedTextCases, TypedTextsMeanWhatThePageTakesThemFor)
+{
+    for (const char* group : { "typed", "typedHostOnly" })
+        for (const auto& c : *textCases(group).getArray())
+        {
+            const auto id = utf8(c[0]), text = utf8(c[1]);
+            const auto value = textToValue(id, text);
+            ASSERT_TRUE(value.has_value()) << id << " " << text;
+            const double expected = c[2];
+            EXPECT_NEAR(*value, expected, 1e-6 * std::max(1.0, std::abs(expected))) << id << " " << text;
+        }
+}
+
+TEST(SharedTextCases, TextsNamingNoValueGiveNone)
+{
+    for (const auto& c : *textCases("refused").getArray())
+        EXPECT_FALSE(textToValue(utf8(c[0]), utf8(c[1])).has_value()) << utf8(c[0]) << " " << utf8(c[1]);
     EXPECT_FALSE(textToValue("char_order", "Drive Derez").has_value());
     EXPECT_FALSE(textToValue("no_such_parameter", "1").has_value());
+}
+
+// A whole percentage typed into a host reads back as typed, through the
+// parameter's grid: the square law of the mix once lost one (15 % read 14 %).
+// 1 % and 2 % lie between the grid's 0 and 0.001 (0 % and 3 %).
+TEST(SharedTextCases, EveryWholeMixPercentageTheGridCanShowRoundTrips)
+{
+    VelmoraProcessor p;
+    auto* mix = p.apvts.getParameter("mix");
+    for (int percent = 0; percent <= 100; ++percent)
+    {
+        if (percent == 1 || percent == 2)
+            continue;
+        const auto text = std::to_string(percent) + "%";
+        mix->setValueNotifyingHost(mix->getValueForText(text));
+        EXPECT_EQ(mix->getCurrentValueAsText().toStdString(), text);
+    }
 }
 
 // Every parameter's readout survives a trip through its own text at both

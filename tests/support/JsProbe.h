@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
+#include <optional>
 
 // Asks a web view a question in JavaScript until the answer is true. One
 // evaluation is in flight at a time; the answer arrives later, on the
@@ -20,8 +21,18 @@ public:
     // expression starts over.
     bool isTrue(juce::WebBrowserComponent* browser, const juce::String& expression)
     {
+        const auto value =
+            answer(browser, expression, [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); });
+        return value.has_value();
+    }
+
+    // The value of `expression` once it has been answered with one that
+    // `accept` takes; nothing until then.
+    template <typename Accept>
+    std::optional<juce::var> answer(juce::WebBrowserComponent* browser, const juce::String& expression, Accept accept)
+    {
         if (browser == nullptr)
-            return false;
+            return std::nullopt;
 
         if (expression != state->expression)
         {
@@ -31,8 +42,8 @@ public:
 
         if (!state->pending)
         {
-            if (state->answered && state->lastValue.isBool() && static_cast<bool>(state->lastValue))
-                return true;
+            if (state->answered && accept(state->lastValue))
+                return state->lastValue;
 
             state->pending = true;
             const auto token = "velmora-probe-" + juce::String(++questions);
@@ -58,7 +69,7 @@ public:
                     locked->lastValue = answer[1];
                 });
         }
-        return false;
+        return std::nullopt;
     }
 
     // The last answer, for a failure's message.

@@ -2,6 +2,8 @@
 
 #include "support/X11Probe.h"
 
+#include <dlfcn.h>
+
 namespace
 {
 // Grabs an area of the root window, which holds what is on screen whichever
@@ -88,8 +90,13 @@ unsigned long inputFocusWindow()
 
 void focusWindow(juce::Component& component)
 {
+    focusNativeWindow(nativeWindowOf(component));
+}
+
+void focusNativeWindow(unsigned long handle)
+{
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = static_cast<::Window>(nativeWindowOf(component));
+    const auto window = static_cast<::Window>(handle);
     if (display == nullptr || window == 0)
         return;
     auto* x = juce::X11Symbols::getInstance();
@@ -140,4 +147,128 @@ unsigned long focusWindowInside(juce::Component& component)
     x->xSetInputFocus(display, inside, RevertToParent, CurrentTime);
     x->xFlush(display);
     return inside;
+}
+
+namespace
+{
+struct XTest
+{
+    using FakeKey = int (*)(::Display*, unsigned int, int, unsigned long);
+    using FakeButton = int (*)(::Display*, unsigned int, int, unsigned long);
+    using FakeMotion = int (*)(::Display*, int, int, int, unsigned long);
+    FakeKey key = nullptr;
+    FakeButton button = nullptr;
+    FakeMotion motion = nullptr;
+
+    static const XTest& get()
+    {
+        static const XTest loaded = []
+        {
+            XTest t;
+            if (auto* lib = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL))
+            {
+                t.key = reinterpret_cast<FakeKey>(dlsym(lib, "XTestFakeKeyEvent"));
+                t.button = reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent"));
+                t.motion = reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent"));
+            }
+            return t;
+        }();
+        return loaded;
+    }
+};
+} // namespace
+
+bool pressKey(unsigned long keysym, bool shift)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto& xtest = XTest::get();
+    if (display == nullptr || xtest.key == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto code = x->xKeysymToKeycode(display, static_cast<::KeySym>(keysym));
+    const auto shiftCode = x->xKeysymToKeycode(display, 0xffe1); // Shift_L
+    if (code == 0)
+        return false;
+    if (shift)
+        xtest.key(display, shiftCode, True, CurrentTime);
+    xtest.key(display, code, True, CurrentTime);
+    xtest.key(display, code, False, CurrentTime);
+    if (shift)
+        xtest.key(display, shiftCode, False, CurrentTime);
+    x->xFlush(display);
+    return true;
+}
+
+bool clickAt(juce::Point<int> onScreen, unsigned int button)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto& xtest = XTest::get();
+    if (display == nullptr || xtest.motion == nullptr || xtest.button == nullptr)
+        return false;
+    xtest.motion(display, -1, onScreen.x, onScreen.y, CurrentTime);
+    xtest.button(display, button, True, CurrentTime);
+    xtest.button(display, button, False, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush(display);
+    return true;
+}
+
+ForeignWindow::ForeignWindow(juce::Rectangle<int> bounds)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = x->xOpenDisplay(nullptr);
+    if (d == nullptr)
+        return;
+    display = d;
+    ::XSetWindowAttributes attributes {};
+    attributes.event_mask = KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    attributes.background_pixel = 0;
+    handle =
+        x->xCreateWindow(d, x->xDefaultRootWindow(d), bounds.getX(), bounds.getY(),
+                         static_cast<unsigned int>(bounds.getWidth()), static_cast<unsigned int>(bounds.getHeight()), 0,
+                         CopyFromParent, InputOutput, nullptr, CWEventMask | CWBackPixel, &attributes);
+    x->xMapWindow(d, handle);
+    x->xFlush(d);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = static_cast<::Display*>(display);
+    x->xDestroyWindow(d, handle);
+    x->xCloseDisplay(d);
+}
+
+void* ForeignWindow::nativeHandle() const
+{
+    return reinterpret_cast<void*>(static_cast<juce::pointer_sized_uint>(handle));
+}
+
+juce::Array<unsigned long> ForeignWindow::takeKeyPresses()
+{
+    juce::Array<unsigned long> keys;
+    if (display == nullptr)
+        return keys;
+    auto* x = juce::X11Symbols::getInstance();
+    auto* d = static_cast<::Display*>(display);
+    ::XEvent event {};
+    while (x->xCheckTypedWindowEvent(d, handle, 2 /* KeyPress */, &event))
+        keys.add(
+            static_cast<unsigned long>(x->xkbKeycodeToKeysym(d, static_cast<::KeyCode>(event.xkey.keycode), 0, 0)));
+    return keys;
+}
+
+std::optional<juce::Point<int>> screenPositionOf(unsigned long window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+    auto* x = juce::X11Symbols::getInstance();
+    int screenX = 0, screenY = 0;
+    ::Window child = None;
+    if (!x->xTranslateCoordinates(display, static_cast<::Window>(window), x->xDefaultRootWindow(display), 0, 0,
+                                  &screenX, &screenY, &child))
+        return std::nullopt;
+    return juce::Point<int>(screenX, screenY);
 }

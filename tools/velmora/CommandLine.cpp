@@ -407,7 +407,10 @@ const char* formatName(AudioFileFormat format)
 namespace
 {
 constexpr const char* kRenderOptions = R"(  --preset INDEX|NAME     start from a factory preset (applied before --set)
-  --set ID=VALUE          set a parameter in its own units (repeatable), e.g. mix=0.3
+  --set ID=VALUE          set a parameter (repeatable): a bare number is the raw
+                          value (mix=0.3); with a unit it is read as the editor
+                          shows it (mix=40%, expanse=500ms, hpf_freq=2k,
+                          output_gain=-6dB, lpf_freq=bypass, char_pos=Last)
   --hq                    high quality: the drive, dream and derez oversampled
   --true-peak             hold the output under 0 dBTP (4x oversampled peaks),
                           not only its samples under 0 dBFS

@@ -4,6 +4,7 @@
 #include "ParameterArguments.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -39,6 +40,13 @@ void writeParameterJson(JsonWriter& json, const params::ParameterSpec& spec)
     else
         json.key("default").value(spec.defaultValue);
     json.key("automatable").value(spec.automatable);
+    // The same values as the editor and hosts show them.
+    json.key("defaultText").value(params::valueToText(spec.id, spec.defaultValue));
+    if (spec.kind == params::Kind::Float)
+    {
+        json.key("minText").value(params::valueToText(spec.id, spec.min));
+        json.key("maxText").value(params::valueToText(spec.id, spec.max));
+    }
     if (spec.travel == params::Travel::Gain)
         json.key("travel").value("gain");
     if (spec.kind == params::Kind::Choice)
@@ -55,11 +63,13 @@ std::string defaultText(const params::ParameterSpec& spec)
 {
     switch (spec.kind)
     {
-    case params::Kind::Bool: return spec.defaultValue >= 0.5f ? "on" : "off";
+    case params::Kind::Bool:
+        return std::string(spec.defaultValue >= 0.5f ? "on (" : "off (") +
+               params::valueToText(spec.id, spec.defaultValue) + ")";
     case params::Kind::Choice: return std::string(spec.choices[static_cast<std::size_t>(spec.defaultValue)]);
     case params::Kind::Float: break;
     }
-    return formatNumber(spec.defaultValue);
+    return formatNumber(spec.defaultValue) + " (" + params::valueToText(spec.id, spec.defaultValue) + ")";
 }
 } // namespace
 
@@ -84,16 +94,22 @@ int runParams(bool json, Io& io)
     {
         std::string range = spec.kind == params::Kind::Choice ? formatNumber(spec.min) + " .. " + formatNumber(spec.max)
                                                               : describeRange(spec);
+        if (spec.kind == params::Kind::Float)
+            range +=
+                " (" + params::valueToText(spec.id, spec.min) + " .. " + params::valueToText(spec.id, spec.max) + ")";
         if (spec.travel == params::Travel::Gain)
-            range += " (unity at 0.909)";
+            range += ", unity at 0.909";
         rows.push_back({ { std::string(spec.id), std::string(spec.name), range, defaultText(spec),
                            spec.automatable ? "yes" : "no" } });
     }
 
+    // Columns line up by characters, not bytes ("-∞ dB", "→").
+    const auto width = [](const std::string& text)
+    { return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xc0) != 0x80; })); };
     size_t widths[5] = {};
     for (const auto& row : rows)
         for (size_t c = 0; c < 5; ++c)
-            widths[c] = std::max(widths[c], row.cells[c].size());
+            widths[c] = std::max(widths[c], width(row.cells[c]));
 
     for (size_t r = 0; r < rows.size(); ++r)
     {
@@ -102,7 +118,7 @@ int runParams(bool json, Io& io)
         {
             io.out << row.cells[c];
             if (c + 1 < 5)
-                io.out << std::string(widths[c] - row.cells[c].size() + 2, ' ');
+                io.out << std::string(widths[c] - width(row.cells[c]) + 2, ' ');
         }
         io.out << '\n';
         // A choice's items go on a line of their own under it.

@@ -16,8 +16,8 @@ enum ExitStatus
 {
     kExitOk = 0,
     kExitFileError = 1,
-    kExitUsage = 2,
-    kExitInterrupted = 130
+    kExitUsage = 2
+    // a stop signal: 128 + its number (StopSignals.h)
 };
 
 } // namespace velmora::cli

@@ -5,19 +5,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace velmora::cli
 {
 
+class DescriptorOutputStream;
+
 // A file the tool writes so that a failure leaves nothing behind. A regular
-// file (or a new one) is written as a hidden sibling and renamed into place
-// by commit(); abandon(), or destruction without commit(), removes the
-// sibling. Something that exists and is not a regular file (a device such as
-// /dev/null, a FIFO) is written in place and never replaced.
+// file (or a new one) is written as a hidden sibling under a name nobody can
+// guess, created fresh (never through a link someone planted), and renamed
+// into place by commit() with the mode the file has, or would get, under its
+// own name; abandon(), or destruction without commit(), removes the sibling.
+// OUT given as a symbolic link is written through to the file it points to,
+// and the link stays. Something that exists and is not a regular file (a
+// device such as /dev/null, a FIFO) is written in place and never replaced.
 class OutputFile
 {
 public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile();
 
     OutputFile(const OutputFile&) = delete;
@@ -34,13 +40,16 @@ public:
     // The reason it cannot be written, if it cannot: "cannot write 'x': ...".
     static std::optional<std::string> checkWritable(const std::string& path);
 
+    // Removes the hidden partial files that runs of this tool killed before
+    // they could clean up (SIGKILL, a power cut) left in `folder`: ours by
+    // their name and owner, and only once the process named in them is gone.
+    static void removeStalePartials(const std::string& folder);
+
     // Opens the stream to write to, or returns the reason it cannot.
     std::optional<std::string> open(const std::string& path);
 
-    // The stream while open; whoever takes it with release() must delete it
-    // before commit().
+    // The stream while open.
     juce::OutputStream* stream() const { return output.get(); }
-    std::unique_ptr<juce::OutputStream> release() { return std::move(output); }
 
     // Puts the written file in place; the reason on failure (nothing left).
     std::optional<std::string> commit();
@@ -48,16 +57,13 @@ public:
 
     const std::string& displayName() const { return name; }
 
-    // Written in place (a device, a FIFO): it cannot seek back, so a header
-    // can only be written once, at the start.
-    bool writesInPlace() const { return inPlace; }
-
 private:
-    juce::File target, temporary;
     std::unique_ptr<juce::OutputStream> output;
+    DescriptorOutputStream* partial = nullptr; // the output, when it is a partial file
+    std::string target, temporary;             // real paths
+    mode_t finalMode = 0644;
     std::string name;
     bool committed = false;
-    bool inPlace = false;
 };
 
 } // namespace velmora::cli

@@ -1,5 +1,7 @@
 #include "ParameterArguments.h"
 
+#include "ParameterText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -99,15 +101,25 @@ std::variant<std::pair<std::string, float>, std::string> parseAssignment(const s
             return std::pair { id, 0.0f };
     }
 
-    const auto number = parseNumber(valueText);
+    // A bare number is the raw value, as scripts have always given it; a
+    // value with a unit ("30%", "2k", "-6dB", "500ms") is read as a host or
+    // the editor reads it.
+    auto number = parseNumber(valueText);
+    std::string given = valueText;
     if (!number)
-        return rangeError("'" + valueText + "' is not a number");
+    {
+        const auto fromText = params::textToValue(id, valueText);
+        if (!fromText)
+            return rangeError("'" + valueText + "' is not a number or a value with a unit");
+        number = static_cast<double>(*fromText);
+        given = valueText + " (" + formatNumber(*fromText) + ")";
+    }
 
     if (*number < static_cast<double>(spec->min) || *number > static_cast<double>(spec->max))
-        return rangeError(valueText + " is out of range");
+        return rangeError(given + " is out of range");
 
     if (spec->kind != params::Kind::Float && *number != std::floor(*number))
-        return rangeError(valueText + " is not one of the values");
+        return rangeError(given + " is not one of the values");
 
     return std::pair { id, static_cast<float>(*number) };
 }

@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
+#include "StopSignals.h"
 
 #include "PluginProcessor.h"
 
@@ -12,14 +13,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <memory>
 #include <sstream>
 
 namespace velmora::cli
 {
-
-std::atomic<bool> interruptRequested { false };
 
 namespace
 {
@@ -58,6 +58,8 @@ public:
             return RenderError { "cannot read " + quoted + ": no such file" };
         if (!file.hasReadAccess())
             return RenderError { "cannot read " + quoted + ": permission denied" };
+        if (file.getSize() == 0)
+            return RenderError { "cannot read " + quoted + ": the file is empty; it holds no audio" };
 
         source->formats.registerBasicFormats();
         // Told by content, not by name: a WAV written without an extension
@@ -97,6 +99,11 @@ public:
                 source->length = held;
             }
         }
+        // A render of nothing would be a file of the tail alone: most likely
+        // not what was meant, and a failed export upstream that would pass
+        // unnoticed.
+        if (source->length == 0)
+            return RenderError { "cannot read " + quoted + ": it holds no audio (a header and no samples)" };
         return source;
     }
 
@@ -274,6 +281,14 @@ private:
     int count = 0;
 };
 
+// A stop signal arrived: the render is given up and nothing of it is left.
+int stopped(int signal, Destination& destination, Io& io)
+{
+    destination.abandon();
+    io.err << "\nvelmora: stopped by SIG" << sigabbrev_np(signal) << "; nothing was written\n";
+    return exitStatusForSignal(signal);
+}
+
 std::string seconds(double value)
 {
     std::ostringstream s;
@@ -399,12 +414,8 @@ int runRender(const RenderOptions& options, Io& io)
 
     while (!finished && ok)
     {
-        if (interruptRequested.load())
-        {
-            destination.abandon();
-            io.err << "\nvelmora: interrupted; nothing was written\n";
-            return kExitInterrupted;
-        }
+        if (const int signal = stopSignal.load())
+            return stopped(signal, destination, io);
 
         const int n = blockSize;
         if (!source.read(block, processed, n))
@@ -468,6 +479,8 @@ int runRender(const RenderOptions& options, Io& io)
     // failure leaves neither behind.
     const auto frames = destination.framesWritten;
     destination.finish();
+    if (const int signal = stopSignal.load())
+        return stopped(signal, destination, io);
     OutputFile stateFile;
     if (options.stateOut)
         if (auto error = writeStateFile(processor, *options.stateOut, stateFile))
@@ -476,6 +489,11 @@ int runRender(const RenderOptions& options, Io& io)
             io.err << "velmora: " << error->message << '\n';
             return kExitFileError;
         }
+    if (const int signal = stopSignal.load())
+    {
+        stateFile.abandon();
+        return stopped(signal, destination, io);
+    }
     if (auto error = destination.commit())
     {
         stateFile.abandon();

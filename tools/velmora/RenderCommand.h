@@ -3,15 +3,11 @@
 #include "CommandLine.h"
 #include "Io.h"
 
-#include <atomic>
-
 namespace velmora::cli
 {
 
-// Set from a signal handler; a render stops, removes its partial output and
-// returns kExitInterrupted.
-extern std::atomic<bool> interruptRequested;
-
+// A stop signal (StopSignals.h) ends a render early: its partial output is
+// removed and the status is 128 + the signal's number.
 int runRender(const RenderOptions& options, Io& io);
 
 } // namespace velmora::cli

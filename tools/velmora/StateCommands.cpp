@@ -5,6 +5,7 @@
 #include "ProcessorSetup.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -14,19 +15,14 @@ namespace velmora::cli
 {
 namespace
 {
-// "0.164", "2 (Last)", "1 (on)".
+// "0.164 (40%)", "2 (Last)", "1 (on, EFFECTS → FILTER)": the raw value,
+// and beside it the value as the editor shows it.
 std::string describeValue(const params::ParameterSpec& spec, float value)
 {
-    const auto index = static_cast<size_t>(std::clamp(std::lround(value), 0L, 5L));
-    switch (spec.kind)
-    {
-    case params::Kind::Bool: return formatNumber(value) + (value >= 0.5f ? " (on)" : " (off)");
-    case params::Kind::Choice:
-        return index < spec.numChoices ? formatNumber(value) + " (" + std::string(spec.choices[index]) + ")"
-                                       : formatNumber(value);
-    case params::Kind::Float: break;
-    }
-    return formatNumber(value);
+    const auto shown = params::valueToText(spec.id, value);
+    if (spec.kind == params::Kind::Bool)
+        return formatNumber(value) + (value >= 0.5f ? " (on, " : " (off, ") + shown + ")";
+    return formatNumber(value) + " (" + shown + ")";
 }
 
 struct Field
@@ -74,6 +70,11 @@ int runStateDump(const StateOptions& options, bool json, Io& io)
         writer.key("parameters").beginObject();
         for (const auto& spec : params::kParameterSpecs)
             writer.key(spec.id).value(valueOf(spec));
+        writer.endObject();
+        // Each value as the editor shows it, beside the raw ones above.
+        writer.key("texts").beginObject();
+        for (const auto& spec : params::kParameterSpecs)
+            writer.key(spec.id).value(params::valueToText(spec.id, valueOf(spec)));
         writer.endObject();
         writer.key("fields").beginObject();
         for (const auto& f : fields)

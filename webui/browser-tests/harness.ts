@@ -73,19 +73,31 @@ export interface EditorStandIn {
 export interface OpenedPage {
   page: Page;
   errors: string[];
+  // every console line, errors included, for tests that wait on what the page logged
+  logs: string[];
   sent(): Promise<{ eventId: string; payload: unknown }[]>;
 }
 
 export async function openPage(
   browser: Browser,
   url: string,
-  options: { width?: number; standIn?: EditorStandIn | null; query?: string; before?: () => void } = {},
+  options: {
+    width?: number;
+    // 794 for a window sized for the advanced panel
+    designHeight?: number;
+    standIn?: EditorStandIn | null;
+    query?: string;
+    before?: () => void;
+  } = {},
 ): Promise<OpenedPage> {
   const width = options.width ?? 1000;
-  const context = await browser.newContext({ viewport: { width, height: Math.round((width * 494) / 1000) } });
+  const height = Math.round((width * (options.designHeight ?? 494)) / 1000);
+  const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors: string[] = [];
+  const logs: string[] = [];
   page.on("console", (m: ConsoleMessage) => {
+    logs.push(m.text());
     if (m.type() === "error") errors.push(m.text());
   });
   page.on("pageerror", (e) => errors.push(String(e)));
@@ -101,6 +113,7 @@ export async function openPage(
   return {
     page,
     errors,
+    logs,
     sent: () => page.evaluate(() => (window as unknown as { __sent: { eventId: string; payload: unknown }[] }).__sent),
   };
 }
@@ -150,4 +163,33 @@ export async function waitForSent(p: OpenedPage, predicate: (sent: Sent) => bool
       throw new Error(`timed out waiting for ${what}: ${JSON.stringify(sent.filter((m) => !m.eventId.startsWith("__juce__")))}`);
     await p.page.waitForTimeout(20);
   }
+}
+
+// Before asserting that something did NOT happen: resolves once the page has
+// painted twice since the last input (so its handlers and the renders they
+// caused have run) and every page timer due within `ms` has fired. Timers fire
+// in the order of their deadlines, so this holds however slow the machine is,
+// where a fixed wait on the test's side does not.
+export async function pageSettled(p: OpenedPage, ms = 0): Promise<void> {
+  await p.page.evaluate(
+    (delay) =>
+      new Promise<void>((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, delay))),
+      ),
+    ms,
+  );
+}
+
+// Resolves after the page has shown `frames` animation frames: long enough for
+// any frame loop that is still running to have drawn.
+export async function pageFrames(p: OpenedPage, frames: number): Promise<void> {
+  await p.page.evaluate(
+    (n) =>
+      new Promise<void>((resolve) => {
+        let left = n;
+        const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      }),
+    frames,
+  );
 }

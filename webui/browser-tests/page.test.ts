@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openPage, screenshotPath, useBrowserSession, waitForSent, withPage, type Sent } from "./harness";
+import { openPage, pageSettled, screenshotPath, useBrowserSession, waitForSent, withPage, type Sent } from "./harness";
 
 const session = useBrowserSession();
 
@@ -41,6 +41,33 @@ describe("in an ordinary browser (detached)", () => {
         ["https://velmora.audio/", "_blank", "noopener"],
       ]);
       expect(errors).toEqual([]);
+    });
+  });
+});
+
+describe("its content security policy", () => {
+  it("is in the entry document, lets the page run without a violation, and stops code the page did not ship", async () => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async ({ page, errors }) => {
+      expect(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content")).toContain("default-src 'self'");
+      expect(errors).toEqual([]);
+
+      const outcome = await page.evaluate(async () => {
+        const w = window as unknown as { __injected?: boolean };
+        const script = document.createElement("script");
+        script.textContent = "window.__injected = true";
+        document.head.append(script);
+        // The same server under another name: another origin, which only the policy stops.
+        const elsewhere = location.href.replace("127.0.0.1", "localhost");
+        const fetched = await fetch(elsewhere, { mode: "no-cors" }).then(
+          () => "fetched",
+          () => "refused",
+        );
+        const styled = document.createElement("div");
+        styled.setAttribute("style", "width: 123px");
+        document.body.append(styled);
+        return { injectedScriptRan: w.__injected === true, fetched, styleAttribute: styled.style.width };
+      });
+      expect(outcome).toEqual({ injectedScriptRan: false, fetched: "refused", styleAttribute: "" });
     });
   });
 });
@@ -140,7 +167,7 @@ describe("with the editor", () => {
       await p.page.mouse.down();
       await p.page.mouse.move(x - 5, y);
       await p.page.mouse.up();
-      await p.page.waitForTimeout(50);
+      await pageSettled(p);
       expect(requests(await p.sent()).filter((m) => m.eventId === "setRackOrder")).toEqual([]);
 
       await p.page.mouse.move(x, y);
@@ -187,7 +214,7 @@ describe("with the editor", () => {
       await p.page.focus(".advanced-button");
       await p.page.keyboard.press("Space");
       await p.page.keyboard.press("Control+Equal");
-      await p.page.waitForTimeout(100);
+      await pageSettled(p);
       const heights = requests(await p.sent()).filter((m) => m.eventId === "setEditorDesignHeight");
       expect(heights.map((m) => m.payload)).toEqual([494]);
       expect(await p.page.evaluate(() => document.activeElement === document.body)).toBe(true);
@@ -219,7 +246,8 @@ describe("with the editor", () => {
       const field = p.page.locator(".knob-value-field");
       await field.dispatchEvent("pointerdown");
       await field.dispatchEvent("pointerup");
-      await p.page.waitForTimeout(120);
+      // past the page's own idle check after a click (60 ms on its clock)
+      await pageSettled(p, 100);
       expect(await releases()).toBe(editing);
       await p.page.keyboard.press("Escape");
       await waitForSent(p, (s) => s.filter((m) => m.eventId === "releaseKeyboardToHost").length > editing, "release");

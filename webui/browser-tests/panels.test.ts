@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { openPage, screenshotPath, useBrowserSession, waitForSent, withPage, type OpenedPage } from "./harness";
+import { openPage, pageFrames, screenshotPath, useBrowserSession, waitForSent, withPage, type OpenedPage } from "./harness";
 
 const session = useBrowserSession();
 
@@ -139,7 +139,8 @@ describe("the engine switches", () => {
 describe("the background", () => {
   it("stays off by itself on a software GL, and the backdrop shows", async () => {
     await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
-      await p.page.waitForTimeout(300);
+      // the glow says why it stays off once it has chosen
+      await expect.poll(() => p.logs.some((l) => l.startsWith("[NebulaBackground]")), { timeout: 20000 }).toBe(true);
       expect(await p.page.locator(".nebula-canvas").isVisible()).toBe(false);
       expect(await p.page.locator(".backdrop-picture").isVisible()).toBe(true);
       expect(p.errors).toEqual([]);
@@ -176,7 +177,8 @@ describe("the background", () => {
 
       await setHidden(true);
       const stopped = await draws();
-      await p.page.waitForTimeout(600);
+      // the page keeps painting; a glow loop still running would draw in these
+      await pageFrames(p, 40);
       expect(await draws()).toBe(stopped);
 
       await setHidden(false);
@@ -241,7 +243,7 @@ describe("the background", () => {
     });
     await page.goto(session.url + "?glow=on");
     await page.waitForSelector(".main-card");
-    await page.waitForTimeout(300);
+    await expect.poll(() => warnings.length, { timeout: 20000 }).toBeGreaterThan(0);
     expect(warnings).toEqual(["[NebulaBackground] WebGL2 unavailable"]);
     expect(await page.locator(".backdrop-picture").isVisible()).toBe(true);
     await page.click(".advanced-button");

@@ -5,6 +5,7 @@ import { installControlParameterIndexUpdater } from "./bridge/controlParameterIn
 import { installInputPolicy } from "./bridge/inputPolicy";
 import { installKeyboardHandOff } from "./bridge/keyboard";
 import { isDetached, param } from "./bridge/parameterHandles";
+import { installParameterMenus } from "./controls/menu/parameterMenu";
 import { USED_PARAMETER_IDS } from "./params/usedParameters";
 
 // Everything the page sets up before it shows anything. Returns what undoes
@@ -13,7 +14,12 @@ export function installPage(): () => void {
   // Each slider state asks the editor for its value as it is created.
   for (const id of USED_PARAMETER_IDS) param(id);
 
-  const uninstall = [installInputPolicy(), installKeyboardHandOff(), installControlParameterIndexUpdater()];
+  const uninstall = [
+    installInputPolicy(),
+    installKeyboardHandOff(),
+    installControlParameterIndexUpdater(),
+    installParameterMenus(),
+  ];
 
   // Without the editor the rack still shows its default order.
   if (isDetached()) {

@@ -1,7 +1,8 @@
 // A stand-in for the plug-in's editor on the other side of the bridge, as it
 // behaves: a relay per parameter that answers with the parameter's range and
 // value and echoes what the page sets, setRackOrder and loadPreset applied,
-// presetChanged sent back, and a record of every message the page sends.
+// presetChanged sent back, a host that offers no parameter menus of its own,
+// and a record of every message the page sends.
 //
 // Self-contained on purpose: the browser tests hand its source to Chromium.
 export interface StandInArgs {
@@ -90,6 +91,9 @@ export function installEditorStandIn(args: StandInArgs): void {
       } else if (id === "setRackOrder") {
         setParameter("shimmer_path", m.payload.shimmerLoop ? 1 : 0);
         setParameter("char_pos", Math.min(2, Math.max(0, m.payload.charPos as number)));
+      } else if (id === "showParameterMenu") {
+        // A host without menus of its own: the page is told to show its own.
+        fromEditor("parameterMenu", m.payload);
       } else if (id === "loadPreset") {
         fromEditor("hissChanged", false);
         fromEditor("presetChanged", m.payload);

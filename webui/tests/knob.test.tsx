@@ -94,14 +94,14 @@ describe("a knob's readout", () => {
     fireEvent.keyDown(field, { key });
   };
 
-  it("starts editing with the tilt's signed value and applies a typed one", async () => {
+  it("starts editing with the tilt's signed readout and applies a typed value", async () => {
     render(<Knob id="tilt_eq" size="advanced" x={100} y={100} />);
     await settle();
     setFromHost("tilt_eq", -6);
     await settle();
-    fireEvent.click(screen.getByText("+6.0 dB"));
+    fireEvent.click(screen.getByText("-6.0 dB"));
     const field = screen.getByRole("textbox") as HTMLInputElement;
-    expect(field.value).toBe("-6.0");
+    expect(field.value).toBe("-6.0 dB");
     type(field, "3.5");
     expect(sliderEvents("tilt_eq")).toEqual([
       { eventType: "sliderDragStarted" },

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   approachFill,
   gainForSliderPosition,
-  gainReadout,
   levelToFill,
   sliderPositionForGain,
 } from "../src/levels/meterLaw";
@@ -42,12 +41,4 @@ describe("gain slider travel", () => {
     expect(sliderPositionForGain(gain)).toBeCloseTo(position, 9);
   });
 
-  it.each([
-    [1, "+6.00 dB"],
-    [0, "-∞ dB"],
-    [0.909, "0.00 dB"],
-    [0.5, "-27.00 dB"],
-  ])("gain %s reads %s", (gain, text) => {
-    expect(gainReadout(gain)).toBe(text);
-  });
 });

@@ -48,6 +48,37 @@ describe("the preset list", () => {
     expect(keyboardHolds()).toBe(0);
   });
 
+  it("is walked with the arrows and loads with Enter, the focus going back to the selector", async () => {
+    render(<PresetSelector textUnits={13} />);
+    const name = screen.getByRole("button", { name: /Three/ });
+    name.focus();
+    fireEvent.keyDown(name, { key: "ArrowDown" });
+    await settle();
+    const focusedText = () => document.activeElement?.textContent;
+    expect(focusedText()).toBe("✓Three");
+    // [key, the row that has the focus after it]
+    for (const [key, row] of [
+      ["ArrowLeft", "Soft"],
+      ["ArrowUp", "Pads"],
+      ["ArrowUp", "One"],
+      ["ArrowUp", "One"],
+      ["ArrowDown", "Pads"],
+      ["ArrowRight", "Two"],
+      ["ArrowDown", "Four"],
+      ["ArrowDown", "Four"],
+      ["Home", "Two"],
+      ["End", "Four"],
+    ]) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(focusedText(), `after ${key}`).toBe(row);
+    }
+    expect(rows("Presets")).toEqual(["Two", "Four"]);
+    fireEvent.keyDown(document.activeElement!, { key: "Enter" });
+    expect(sentMessages().filter((m) => m.eventId === "loadPreset")).toEqual([{ eventId: "loadPreset", payload: 3 }]);
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: /Four/ }));
+  });
+
   it("shows a folder's presets on hover and loads one on click, then closes", async () => {
     render(<PresetSelector textUnits={13} />);
     fireEvent.click(screen.getByRole("button", { name: /Three/ }));

@@ -4,19 +4,25 @@
 #include "PluginProcessor.h"
 #include "editor/bridge/InitialisationData.h"
 #include "editor/bridge/PageRequests.h"
+#include "editor/bridge/ParameterMenu.h"
 #include "editor/bridge/ParameterReport.h"
 #include "editor/resources/WebUIResources.h"
 #include "editor/window/ArmClick.h"
+#include "editor/window/ExternalBrowser.h"
 #include "editor/window/KeyboardFocus.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
 constexpr int kFeedPeriodMs = 16;
 
-// Where the web view keeps its data on platforms whose engine wants a folder.
+#if !(JUCE_LINUX || JUCE_BSD)
+// Where the web view keeps its data on platforms whose engine wants a folder
+// (nothing uses one on Linux, where WebKit has folders of its own).
 constexpr const char* kUserDataFolderName = "audio.velmora.velmora.webview2";
+#endif
 
 #if VELMORA_WEB_DEV_SERVER
 // Live-reload work: the page comes from the front end's development server,
@@ -30,7 +36,7 @@ const juce::Displays::Display* primaryDisplay()
 }
 } // namespace
 
-const std::array<VelmoraEditor::PageRequest, 13> VelmoraEditor::kPageRequests { {
+const std::array<VelmoraEditor::PageRequest, 14> VelmoraEditor::kPageRequests { {
     { "logDpr", &VelmoraEditor::logDpr },
     { "setHiss", &VelmoraEditor::setHiss },
     { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
@@ -44,13 +50,14 @@ const std::array<VelmoraEditor::PageRequest, 13> VelmoraEditor::kPageRequests { 
     { "openExternalUrl", &VelmoraEditor::openExternalUrl },
     { "releaseKeyboardToHost", &VelmoraEditor::releaseKeyboardToHost },
     { "proToolsArmClick", &VelmoraEditor::proToolsArmClick },
+    { "showParameterMenu", &VelmoraEditor::showParameterMenu },
 } };
 
 VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     juce::AudioProcessorEditor(owner), processorRef(owner), parameterState(owner.apvts)
 {
     setWantsKeyboardFocus(false);
-    shownPreset = owner.presetIndex.load(); // the page is given it with its initialisation data
+    shownPreset = velmora::bridge::pagePresetIndex(owner.presetIndex.load()); // given with the initialisation data
 
     sliderRelays.reserve(velmora::params::kOrderedIds.size());
     for (const auto* id : velmora::params::kOrderedIds)
@@ -95,8 +102,26 @@ VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
     cornerResizer = std::make_unique<juce::ResizableCornerComponent>(this, aspectConstrainer.get());
     addAndMakeVisible(*cornerResizer);
 
-    const int width = size::initialWidth(processorRef.editorWidth);
+    aspectConstrainer->setScreenArea(screenArea());
+    const int width = std::min(size::initialWidth(processorRef.editorWidth), aspectConstrainer->getMaxWidth());
     setSize(width, size::heightForWidth(width, designHeight));
+}
+
+juce::Rectangle<int> VelmoraEditor::screenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect(getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int> {};
+}
+
+void VelmoraEditor::parentHierarchyChanged()
+{
+    // Now in a window, on a known screen: the window never grows past it.
+    if (aspectConstrainer == nullptr)
+        return;
+    aspectConstrainer->setScreenArea(screenArea());
+    if (const int maxWidth = aspectConstrainer->getMaxWidth(); getWidth() > maxWidth)
+        setSize(maxWidth, velmora::editor_size::heightForWidth(maxWidth, aspectConstrainer->designHeight));
 }
 
 VelmoraEditor::~VelmoraEditor()
@@ -108,17 +133,22 @@ juce::WebBrowserComponent::Options VelmoraEditor::buildOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
+    auto options = Options {}.withBackend(Options::Backend::webview2);
+#if !(JUCE_LINUX || JUCE_BSD)
     const auto userDataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                     .getChildFile(kUserDataFolderName)
                                     .getChildFile(juce::String(static_cast<int>(getpid())));
     (void)userDataFolder.getParentDirectory().createDirectory();
     (void)userDataFolder.createDirectory();
-
-    auto options = Options {}
-                       .withBackend(Options::Backend::webview2)
-                       .withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder))
-                       .withNativeIntegrationEnabled()
-                       .withOptionsFrom(controlParameterIndexReceiver);
+    options = options.withWinWebView2Options(Options::WinWebView2 {}.withUserDataFolder(userDataFolder));
+#else
+    // One folder of ours for WebKit's data and one for its caches, the same
+    // at every opening; it would otherwise name them after its helper process.
+    const auto folders = korvane::webViewFolders([](const char* name) { return juce::String(std::getenv(name)); });
+    options = options.withLinuxWebKitOptions(
+        Options::LinuxWebKit {}.withDataFolder(folders.data).withCacheFolder(folders.cache));
+#endif
+    options = options.withNativeIntegrationEnabled().withOptionsFrom(controlParameterIndexReceiver);
 
     const auto provider = [](const juce::String& path)
     { return velmora::resources::serve(velmora::resources::ZipCache::embedded(), path); };
@@ -189,7 +219,7 @@ void VelmoraEditor::timerCallback()
 
     // A preset chosen from the host's program menu, or a state restored,
     // is shown as the page's own choice would be.
-    if (const int preset = processorRef.presetIndex.load(); preset != shownPreset)
+    if (const int preset = velmora::bridge::pagePresetIndex(processorRef.presetIndex.load()); preset != shownPreset)
     {
         shownPreset = lastLoadedPreset = preset;
         browser->emitEventIfBrowserIsVisible("hissChanged", processorRef.hissEnabled.load());
@@ -202,6 +232,14 @@ juce::String VelmoraEditor::buildParameterReport() const
     const velmora::report::PageState page { lastLoadedPreset, processorRef.autoGainEnabled,
                                             processorRef.ascendDescendLinked, processorRef.hissEnabled.load() };
     return velmora::report::buildParameterReport(parameterState, page, juce::Time::getCurrentTime());
+}
+
+velmora::bridge::EmitEvent VelmoraEditor::pageEvents()
+{
+    if (browser == nullptr)
+        return {};
+    return [this](const juce::Identifier& event, const juce::var& value)
+    { browser->emitEventIfBrowserIsVisible(event, value); };
 }
 
 void VelmoraEditor::logDpr(const juce::var& payload)
@@ -248,21 +286,18 @@ void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)
     if (aspectConstrainer != nullptr && designHeight != aspectConstrainer->designHeight)
     {
         aspectConstrainer->applyDesignHeight(designHeight);
-        // Follows the page as it is, without snapping or limits: the width
-        // the user chose stays.
-        setBounds(getX(), getY(), getWidth(), velmora::editor_size::heightForWidth(getWidth(), designHeight));
+        aspectConstrainer->setScreenArea(screenArea());
+        // Follows the page as it is, without snapping: the width the user
+        // chose stays, unless the taller page would then pass the screen.
+        const int width = std::min(getWidth(), aspectConstrainer->getMaxWidth());
+        setBounds(getX(), getY(), width, velmora::editor_size::heightForWidth(width, designHeight));
     }
     processorRef.advancedOpen = requested == velmora::editor_size::kDesignHeightOpen;
 }
 
 void VelmoraEditor::loadPreset(const juce::var& payload)
 {
-    velmora::bridge::EmitEvent emit;
-    if (browser != nullptr)
-        emit = [this](const juce::Identifier& event, const juce::var& value)
-        { browser->emitEventIfBrowserIsVisible(event, value); };
-
-    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, emit))
+    if (const auto loaded = velmora::bridge::loadPreset(processorRef, payload, pageEvents()))
         shownPreset = lastLoadedPreset = *loaded;
 }
 
@@ -273,15 +308,27 @@ void VelmoraEditor::copyParamsToClipboard(const juce::var&)
 
 void VelmoraEditor::openExternalUrl(const juce::var& payload)
 {
-    velmora::bridge::openExternalUrl(payload, [](const juce::String& url) { juce::URL(url).launchInDefaultBrowser(); });
+    velmora::bridge::openExternalUrl(payload,
+                                     [this](const juce::String& url)
+                                     {
+                                         if (externalUrlGate.allow(juce::Time::getMillisecondCounter()))
+                                             korvane::openInBrowser(url.toStdString());
+                                     });
 }
 
-void VelmoraEditor::releaseKeyboardToHost(const juce::var&)
+void VelmoraEditor::releaseKeyboardToHost(const juce::var& payload)
 {
-    korvane::releaseKeyboardFocusToHost(*this);
+    // A key the page had no use for comes with it, for the host.
+    const auto key = korvane::hostKeyFrom(payload);
+    korvane::releaseKeyboardFocusToHost(*this, key ? &*key : nullptr);
 }
 
 void VelmoraEditor::proToolsArmClick(const juce::var& payload)
 {
     korvane::replayArmClick(*this, browser.get(), payload);
+}
+
+void VelmoraEditor::showParameterMenu(const juce::var& payload)
+{
+    velmora::bridge::showParameterMenu(payload, parameterState, getLocalBounds(), getHostContext(), pageEvents());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/bridge/MeterFeed.h"
+#include "editor/bridge/PageRequests.h"
 #include "editor/window/AspectConstrainer.h"
 #include "editor/window/SafeWebBrowser.h"
 #include "editor/window/WebViewSupport.h"
@@ -28,6 +29,7 @@ public:
     ~VelmoraEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
     int getControlParameterIndex(juce::Component& component) override;
     void timerCallback() override;
 
@@ -48,9 +50,13 @@ private:
         const char* name;
         void (VelmoraEditor::*handler)(const juce::var&);
     };
-    static const std::array<PageRequest, 13> kPageRequests;
+    static const std::array<PageRequest, 14> kPageRequests;
 
     juce::WebBrowserComponent::Options buildOptions();
+    // The free area of the screen the editor is on (or will open on).
+    juce::Rectangle<int> screenArea() const;
+    // Sends events to the page; empty without a web view.
+    velmora::bridge::EmitEvent pageEvents();
 
     void logDpr(const juce::var& payload);
     void setHiss(const juce::var& payload);
@@ -65,6 +71,7 @@ private:
     void openExternalUrl(const juce::var& payload);
     void releaseKeyboardToHost(const juce::var& payload);
     void proToolsArmClick(const juce::var& payload);
+    void showParameterMenu(const juce::var& payload);
 
     // Declaration order is destruction order, reversed: the relays outlive
     // the web view whose options refer to them, and the attachments go first.
@@ -73,6 +80,7 @@ private:
     int lastLoadedPreset = 0;
     int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
+    velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     juce::WebControlParameterIndexReceiver controlParameterIndexReceiver;
     std::unique_ptr<korvane::SafeWebBrowser> browser;

@@ -1,11 +1,13 @@
-import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { useEffect, useRef } from "react";
+import { controlAttributes } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
-import { useEffect } from "react";
+import { useControlRequest } from "../controls/menu/controlRequests";
 import { clearHoverReadoutIf, hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { textPx } from "../stage/design";
 
 // A two-state parameter as a pair of stacked words; the lit one is the
-// active state, and clicking the other switches in one gesture.
+// active state, and clicking the other switches in one gesture. From the
+// keyboard it is one stop of Tab, and the arrows pick the state.
 export function PathSelector(props: {
   id: string;
   options: [string, string];
@@ -16,13 +18,24 @@ export function PathSelector(props: {
   const p = useParam(props.id);
   const active = p.normalised() >= 0.5 ? 1 : 0;
   const readout = hoverFor(props.id);
+  const buttons = useRef<(HTMLButtonElement | null)[]>([]);
   useEffect(() => () => clearHoverReadoutIf(readout.label), [readout.label]);
+  useControlRequest(props.id, "reset", () => p.resetToDefault());
 
   const choose = (option: 0 | 1) => {
     if (props.disabled || option === active) return;
-    p.dragStart();
-    p.setNormalised(option);
-    p.dragEnd();
+    p.changeOnce(option);
+  };
+
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    if (e.ctrlKey || e.altKey || e.metaKey) return;
+    const option = ({ ArrowUp: 0, ArrowLeft: 0, Home: 0, ArrowDown: 1, ArrowRight: 1, End: 1 } as const)[
+      e.key as "ArrowUp"
+    ];
+    if (option === undefined) return;
+    e.preventDefault();
+    choose(option);
+    buttons.current[option]?.focus();
   };
 
   return (
@@ -31,7 +44,8 @@ export function PathSelector(props: {
       style={props.style}
       role="radiogroup"
       aria-label={readout.label}
-      {...parameterIndexAttribute(props.id)}
+      {...controlAttributes(props.id)}
+      onKeyDown={onKeyDown}
       onPointerEnter={() =>
         setHoverReadout(props.disabled ? { label: readout.label, description: props.disabledHint ?? "" } : readout)
       }
@@ -40,8 +54,10 @@ export function PathSelector(props: {
       {props.options.map((text, i) => (
         <button
           key={text}
+          ref={(el) => void (buttons.current[i] = el)}
           role="radio"
           aria-checked={active === i}
+          tabIndex={active === i ? 0 : -1}
           className={`path-option ${active === i ? "is-active" : ""}`}
           style={{ fontSize: textPx(10) }}
           onClick={() => choose(i as 0 | 1)}

@@ -5,7 +5,8 @@ import { emitToBackend, getInitialisationData, initialBool } from "../bridge/bri
 import { autoGain as autoGainRule } from "../couplings/couplings";
 import { useCoupling } from "../couplings/useCoupling";
 import { Header } from "../header/Header";
-import { LevelMeters } from "../levels/LevelMeters";
+import { ParameterMenu } from "../controls/menu/ParameterMenu";
+import { GainControl, LevelMeters } from "../levels/LevelMeters";
 import { DESIGN_H_COLLAPSED, DESIGN_H_EXPANDED } from "../stage/design";
 import { ScaledStage } from "../stage/ScaledStage";
 import { AboutPopup } from "./AboutPopup";
@@ -63,11 +64,16 @@ export function App() {
   return (
     <ScaledStage designHeight={designHeight} background={<Backdrop />}>
       <Header onLogoClick={() => setAboutOpen(true)} />
-      <MainCard autoGain={autoGain} />
-      <LevelMeters autoGain={autoGain} />
+      <LevelMeters />
+      <MainCard
+        autoGain={autoGain}
+        before={<GainControl id="input_gain" autoGain={autoGain} />}
+        after={<GainControl id="output_gain" autoGain={autoGain} />}
+      />
       <Footer advancedOpen={advancedOpen} onToggleAdvanced={() => setAdvancedOpen((open) => !open)} />
       {advancedOpen && <AdvancedPanel />}
       {aboutOpen && <AboutPopup designHeight={designHeight} onClose={() => setAboutOpen(false)} />}
+      <ParameterMenu designHeight={designHeight} />
     </ScaledStage>
   );
 }

@@ -1,15 +1,21 @@
+import type { ReactNode } from "react";
 import { setHoverReadout } from "../controls/hoverReadout";
 import type { Coupling } from "../couplings/useCoupling";
 import { MixBar } from "../levels/MixBar";
 import { SectionRack } from "../rack/SectionRack";
 import { textPx } from "../stage/design";
 
-export function MainCard(props: { autoGain: Coupling }) {
+// The card and what is on it, in reading order: what lies left of the
+// sections (`before`, the input gain), the sections, what lies right of them
+// (`after`, the output gain), then the mix bar and AUTO GAIN below.
+export function MainCard(props: { autoGain: Coupling; before?: ReactNode; after?: ReactNode }) {
   const { autoGain } = props;
   return (
     <>
       <div className="card main-card" />
+      {props.before}
       <SectionRack />
+      {props.after}
       <MixBar />
       <button
         className={`auto-gain ${autoGain.on ? "is-on" : ""}`}

@@ -16,6 +16,12 @@ export function parameterIndexAttribute(id: string): Record<string, number> {
   return index === undefined ? {} : { [CONTROL_PARAMETER_INDEX]: index };
 }
 
+// What every control of a parameter carries: its host index, and the id the
+// page's own handlers (the parameter's menu) find it by.
+export function controlAttributes(id: string): Record<string, string | number> {
+  return { ...parameterIndexAttribute(id), "data-param": id };
+}
+
 export function installControlParameterIndexUpdater(): () => void {
   if (!isNativeBridgeAvailable()) return () => {};
   const updater = new ControlParameterIndexUpdater(CONTROL_PARAMETER_INDEX);

@@ -1,8 +1,8 @@
 // Page-wide input rules: the page is a plug-in's panel, not a document, so
-// it never zooms, never shows a context menu, and Space never presses a
-// focused button (hosts use Space to play).
+// it never zooms, never shows the browser's context menu, and Space never
+// presses a focused button (hosts use Space to play).
 import { emitToBackend } from "./bridge";
-import { isEditable } from "./keyboard";
+import { forwardKeyToHost, isEditable } from "./keyboard";
 
 const ZOOM_KEYS = new Set(["+", "-", "=", "0"]);
 
@@ -18,11 +18,11 @@ export function installInputPolicy(): () => void {
       e.preventDefault();
       return;
     }
+    // Space is the host's (play and stop), never a press of the focused
+    // button: it goes on to the host with the keyboard.
     if (e.key === " " || e.code === "Space") {
-      const focused = document.activeElement;
-      if (isEditable(focused)) return;
-      if (focused instanceof HTMLElement && focused !== document.body) focused.blur();
-      e.preventDefault();
+      if (isEditable(document.activeElement)) return;
+      forwardKeyToHost(e);
     }
   };
 

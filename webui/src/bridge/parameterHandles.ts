@@ -17,6 +17,8 @@ export interface Param {
   dragEnd(): void;
   resetToDefault(): void;
   setScaled(value: number): void;
+  // A change made in one step (a key, a wheel notch): one gesture.
+  changeOnce(normalised: number): void;
   subscribe(listener: () => void): () => void;
   version(): number;
 }
@@ -76,16 +78,17 @@ function makeParam(id: string): Param {
       if (custom === undefined && range === undefined) return;
       const target =
         custom ?? normalise(PARAM_DEFAULTS_SCALED[id] ?? 0, range!.start, range!.end, range!.skew);
+      param.changeOnce(target);
+    },
+    changeOnce(value) {
       param.dragStart();
-      param.setNormalised(target);
+      param.setNormalised(value);
       param.dragEnd();
     },
     setScaled(value) {
       const range = usableRange(state);
       if (range === undefined || !Number.isFinite(value)) return;
-      param.dragStart();
-      param.setNormalised(normalise(value, range.start, range.end, range.skew));
-      param.dragEnd();
+      param.changeOnce(normalise(value, range.start, range.end, range.skew));
     },
     subscribe(listener) {
       const a = state.valueChangedEvent.addListener(listener);

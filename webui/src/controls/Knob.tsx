@@ -1,10 +1,11 @@
 import { useEffect, useState } from "react";
-import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { controlAttributes } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
 import { formatValue } from "../params/formatters";
-import { DISPLAY_LABELS, EDIT_PREFILL } from "../params/paramTables";
+import { DISPLAY_LABELS } from "../params/paramTables";
 import { PARSERS } from "../params/parsers";
-import { textPx } from "../stage/design";
+import { readoutPx, textPx } from "../stage/design";
+import { requestControl, useControlRequest } from "./menu/controlRequests";
 import { clearHoverReadoutIf, hoverFor, setHoverReadout } from "./hoverReadout";
 import { KnobValueInput } from "./KnobValueInput";
 import { RotaryKnob } from "./RotaryKnob";
@@ -25,7 +26,7 @@ export interface KnobProps {
   format?: (scaled: number) => string;
   // Called after each step of a drag with the dragged value.
   onAfterChange?: (normalised: number) => void;
-  // Wraps a change made in one step (a reset, a typed value, a wheel notch).
+  // Wraps a change made in one step (a reset, a typed value, a wheel notch, a key).
   applyOnce?: (apply: () => void) => void;
   onAfterDragStart?: () => void;
   onAfterDragEnd?: () => void;
@@ -45,19 +46,20 @@ export function Knob(props: KnobProps) {
   const labelPx = props.labelPx ?? 11;
   const format = props.format ?? ((v: number) => formatValue(props.id, v));
   const scaled = p.scaled();
-  const prefill = EDIT_PREFILL[props.id];
   const readout = hoverFor(props.id, props.label);
   const once = props.applyOnce ?? ((apply: () => void) => apply());
+  const reset = () => once(() => p.resetToDefault());
   useEffect(() => () => clearHoverReadoutIf(readout.label), [readout.label]);
+  useControlRequest(props.id, "reset", reset);
 
   return (
     <div
       className="knob"
       style={{ left: props.x - column / 2, top: props.y - knob / 2, width: column }}
-      {...parameterIndexAttribute(props.id)}
+      {...controlAttributes(props.id)}
       onPointerEnter={() => setHoverReadout(readout)}
       onPointerLeave={() => setHoverReadout(null)}
-      onDoubleClick={() => once(() => p.resetToDefault())}
+      onDoubleClick={reset}
     >
       <div className="knob-label" style={{ fontSize: textPx(labelPx), bottom: "calc(100% + 4px)" }}>
         {label}
@@ -69,8 +71,9 @@ export function Knob(props: KnobProps) {
           bipolar={props.bipolar}
           reverse={props.reverse}
           ariaLabel={label}
+          valueText={format(scaled)}
           onChange={(v, source) => {
-            if (source === "wheel") return once(() => p.setNormalised(v));
+            if (source !== "drag") return once(() => p.changeOnce(v));
             p.setNormalised(v);
             props.onAfterChange?.(v);
           }}
@@ -84,13 +87,15 @@ export function Knob(props: KnobProps) {
             props.onAfterDragEnd?.();
           }}
           onLiveValue={setLiveValue}
+          onReset={reset}
+          onEdit={PARSERS[props.id] ? () => requestControl(props.id, "edit") : undefined}
         />
       </div>
       <KnobValueInput
+        id={props.id}
         className="knob-readout"
-        style={{ fontSize: textPx(labelPx) }}
+        style={{ fontSize: readoutPx(labelPx) }}
         formatted={format(scaled)}
-        editText={prefill ? prefill(scaled) : undefined}
         parse={PARSERS[props.id]}
         onCommit={(v) => once(() => p.setScaled(v))}
       />

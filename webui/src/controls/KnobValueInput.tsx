@@ -1,6 +1,9 @@
 import { useEffect, useRef, useState } from "react";
+import { useControlRequest } from "./menu/controlRequests";
 
 export interface KnobValueInputProps {
+  // The parameter whose edit requests (Enter, the menu) open the field.
+  id?: string;
   formatted: string;
   editText?: string;
   parse?: (text: string) => number | undefined;
@@ -20,22 +23,38 @@ export function KnobValueInput(props: KnobValueInputProps) {
   const field = useRef<HTMLInputElement>(null);
   const editable = props.parse !== undefined && !props.disabled;
 
+  // A field opened from the keyboard gives the keyboard back to the control
+  // that opened it, so Tab and the arrows go on from there.
+  const returnFocusTo = useRef<HTMLElement | null>(null);
+
   useEffect(() => {
-    if (editing) field.current?.select();
+    if (!editing) return;
+    field.current?.focus();
+    field.current?.select();
   }, [editing]);
 
-  const begin = (e: React.MouseEvent) => {
-    e.stopPropagation();
+  const begin = () => {
     if (!editable) return;
+    const focused = document.activeElement;
+    returnFocusTo.current = focused instanceof HTMLElement && focused !== document.body ? focused : null;
     const initial = props.editText ?? (/\d/.test(props.formatted) ? props.formatted : "");
     startText.current = initial;
+    open.current = true;
     setText(initial);
     setEditing(true);
   };
 
-  const finish = (commit: boolean) => {
-    if (!editing) return;
+  useControlRequest(editable ? props.id : undefined, "edit", begin);
+
+  // Set while a field is open: the blur that follows Enter (the focus going
+  // back) must not commit a second time.
+  const open = useRef(false);
+
+  const finish = (commit: boolean, byKey = false) => {
+    if (!editing || !open.current) return;
+    open.current = false;
     setEditing(false);
+    if (byKey && returnFocusTo.current?.isConnected) returnFocusTo.current.focus();
     if (!commit || text === startText.current || props.parse === undefined) return;
     const value = props.parse(text);
     if (value !== undefined && Number.isFinite(value)) props.onCommit(value);
@@ -56,8 +75,8 @@ export function KnobValueInput(props: KnobValueInputProps) {
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
           e.stopPropagation();
-          if (e.key === "Enter") finish(true);
-          else if (e.key === "Escape") finish(false);
+          if (e.key === "Enter") finish(true, true);
+          else if (e.key === "Escape") finish(false, true);
         }}
         onKeyUp={stop}
         onBlur={() => finish(true)}
@@ -70,7 +89,10 @@ export function KnobValueInput(props: KnobValueInputProps) {
     <span
       className={`knob-value ${editable ? "knob-value-editable" : ""} ${props.className ?? ""}`}
       style={props.style}
-      onClick={begin}
+      onClick={(e) => {
+        e.stopPropagation();
+        begin();
+      }}
       onPointerDown={stop}
       onDoubleClick={stop}
     >

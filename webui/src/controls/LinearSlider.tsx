@@ -1,54 +1,38 @@
 import { useRef } from "react";
 import { currentStage } from "../stage/StageScale";
-import { setPageCursor } from "./pageCursor";
-import { usePointerDrag } from "./pointerDrag";
+import { useValueGestures, type ValueGestureProps } from "./gestures/useValueGestures";
 
-// A slider that sets its value where the pointer is along its track. The
-// track's rectangle is measured on screen and corrected for the stage's
-// scaling, so the pointer lands on the right value under zoom or transform.
-export function LinearSlider(props: {
-  orientation: "horizontal" | "vertical";
-  position: number;
-  onPosition: (position: number) => void;
-  onDragStart: () => void;
-  onDragEnd: () => void;
-  onDoubleClick?: () => void;
-  className?: string;
-  style?: React.CSSProperties;
-  ariaLabel: string;
-  children?: React.ReactNode;
-  attributes?: Record<string, number>;
-}) {
+// A Shift-drag moves the value a quarter as far as the pointer.
+const FINE_DRAG = 4;
+
+// A straight slider (the mix bar, the gains). Like the knobs, a drag moves
+// the value by the pointer's movement along the track: the thumb follows
+// the pointer from wherever it was, and a click never jumps it. The track's
+// length is measured on screen and corrected for the stage's scaling.
+export function LinearSlider(
+  props: ValueGestureProps & {
+    orientation: "horizontal" | "vertical";
+    onDoubleClick?: () => void;
+    className?: string;
+    style?: React.CSSProperties;
+    ariaLabel: string;
+    valueText: string;
+    children?: React.ReactNode;
+    attributes?: Record<string, string | number>;
+  },
+) {
   const element = useRef<HTMLDivElement>(null);
-  const drag = usePointerDrag();
-  const latest = useRef(props);
-  latest.current = props;
-
-  const positionAt = (e: PointerEvent | React.PointerEvent) => {
-    const el = element.current;
-    if (el === null) return 0;
-    const r = el.getBoundingClientRect();
-    const f = currentStage.correction;
-    const p =
-      latest.current.orientation === "horizontal"
-        ? (e.clientX - r.left * f) / (r.width * f)
-        : 1 - (e.clientY - r.top * f) / (r.height * f);
-    return Math.min(1, Math.max(0, p));
+  const trackPixels = () => {
+    const r = element.current?.getBoundingClientRect();
+    const length = r ? (props.orientation === "horizontal" ? r.width : r.height) * currentStage.correction : 0;
+    return length > 0 ? length : 100;
   };
-
-  const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
-    const started = drag.start(e, {
-      onMove: (move) => latest.current.onPosition(positionAt(move)),
-      onEnd: () => {
-        setPageCursor(null);
-        latest.current.onDragEnd();
-      },
-    });
-    if (!started) return;
-    setPageCursor(props.orientation === "horizontal" ? "ew-resize" : "ns-resize");
-    latest.current.onDragStart();
-    latest.current.onPosition(positionAt(e));
-  };
+  const gestures = useValueGestures(element, props, {
+    axis: props.orientation === "horizontal" ? "horizontal" : "vertical",
+    pixelsPerTravel: (fine) => trackPixels() * (fine ? FINE_DRAG : 1),
+    cursor: props.orientation === "horizontal" ? "ew-resize" : "ns-resize",
+  });
+  const shown = gestures.dragValue ?? props.value;
 
   return (
     <div
@@ -56,12 +40,15 @@ export function LinearSlider(props: {
       className={props.className}
       style={props.style}
       role="slider"
+      tabIndex={0}
       aria-label={props.ariaLabel}
       aria-orientation={props.orientation}
       aria-valuemin={0}
-      aria-valuemax={1}
-      aria-valuenow={Number(props.position.toFixed(3))}
-      onPointerDown={onPointerDown}
+      aria-valuemax={100}
+      aria-valuenow={Number((shown * 100).toFixed(1))}
+      aria-valuetext={props.valueText}
+      onPointerDown={gestures.onPointerDown}
+      onKeyDown={gestures.onKeyDown}
       onDoubleClick={props.onDoubleClick}
       {...props.attributes}
     >

@@ -1,21 +1,17 @@
-import { useEffect, useId, useRef, useState } from "react";
+import { useId, useRef } from "react";
 import sandpaper from "../assets/sandpaper.webp";
 import { useStageScale } from "../stage/StageScale";
-import { angleOf, arcPath, dragStep, pointAt, valueArc, wheelValue, TRAVEL_DEG, type ArcKind } from "./knobGeometry";
-import { setPageCursor } from "./pageCursor";
-import { usePointerDrag } from "./pointerDrag";
+import { angleOf, arcPath, dragStep, pointAt, valueArc, TRAVEL_DEG, type ArcKind } from "./knobGeometry";
+import { useValueGestures, type ValueGestureProps } from "./gestures/useValueGestures";
 import "./knob.css";
 
-export interface RotaryKnobProps {
-  value: number;
-  onChange: (value: number, source: "drag" | "wheel") => void;
-  onDragStart?: () => void;
-  onDragEnd?: () => void;
-  onLiveValue?: (value: number | null) => void;
+export interface RotaryKnobProps extends ValueGestureProps {
   size: number;
   bipolar?: boolean;
   reverse?: boolean;
   ariaLabel: string;
+  // The value as its readout shows it, for screen readers.
+  valueText: string;
 }
 
 // The pointer line, sized at the 117-unit knob and scaled with the square
@@ -25,14 +21,15 @@ const POINTER = { length: 9, gap: 6.5, width: 1.85 };
 export function RotaryKnob(props: RotaryKnobProps) {
   const { value, size } = props;
   const { scale } = useStageScale();
-  const [dragValue, setDragValue] = useState<number | null>(null);
   const element = useRef<HTMLDivElement>(null);
-  const drag = usePointerDrag();
-  const latest = useRef(props);
-  latest.current = props;
   const gradientId = useId();
+  const gestures = useValueGestures(element, props, {
+    axis: "vertical",
+    pixelsPerTravel: (fine) => 1 / dragStep(scale, fine),
+    cursor: "grabbing",
+  });
 
-  const shown = dragValue ?? value;
+  const shown = gestures.dragValue ?? value;
   const kind: ArcKind = props.bipolar ? "bipolar" : props.reverse ? "reverse" : "normal";
   const lit = valueArc(shown, kind);
 
@@ -47,48 +44,6 @@ export function RotaryKnob(props: RotaryKnobProps) {
   const [px0, py0] = pointAt(angle, 43 - pointerGap);
   const [px1, py1] = pointAt(angle, 43 - pointerGap - pointerLength);
 
-  // Wheel events must be cancellable, which React's own listener is not.
-  useEffect(() => {
-    const el = element.current;
-    if (el === null) return;
-    const onWheel = (e: WheelEvent) => {
-      e.preventDefault();
-      const p = latest.current;
-      const next = wheelValue(p.value, e.deltaY, e.shiftKey);
-      if (next !== null) p.onChange(next, "wheel");
-    };
-    el.addEventListener("wheel", onWheel, { passive: false });
-    return () => el.removeEventListener("wheel", onWheel);
-  }, []);
-
-  const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
-    const startY = e.clientY;
-    const startValue = latest.current.value;
-    let current = startValue;
-    const started = drag.start(e, {
-      onMove: (move) => {
-        const k = dragStep(scale, move.shiftKey);
-        const next = Math.min(1, Math.max(0, startValue + (startY - move.clientY) * k));
-        if (next === current) return;
-        current = next;
-        setDragValue(next);
-        latest.current.onLiveValue?.(next);
-        latest.current.onChange(next, "drag");
-      },
-      onEnd: () => {
-        setPageCursor(null);
-        setDragValue(null);
-        latest.current.onLiveValue?.(null);
-        latest.current.onDragEnd?.();
-      },
-    });
-    if (!started) return;
-    setPageCursor("grabbing");
-    setDragValue(startValue);
-    latest.current.onDragStart?.();
-    latest.current.onLiveValue?.(startValue);
-  };
-
   const box = size * oversample;
   const stroke = 100 / size; // one design unit, in box units
 
@@ -98,11 +53,14 @@ export function RotaryKnob(props: RotaryKnobProps) {
       className="rotary-knob"
       style={{ width: size, height: size }}
       role="slider"
+      tabIndex={0}
       aria-label={props.ariaLabel}
       aria-valuemin={0}
-      aria-valuemax={1}
-      aria-valuenow={Number(shown.toFixed(3))}
-      onPointerDown={onPointerDown}
+      aria-valuemax={100}
+      aria-valuenow={Number((shown * 100).toFixed(1))}
+      aria-valuetext={props.valueText}
+      onPointerDown={gestures.onPointerDown}
+      onKeyDown={gestures.onKeyDown}
     >
       <div className="rotary-knob-body" style={{ inset: `${size * 0.07}px` }}>
         <div className="rotary-knob-grain" style={{ backgroundImage: `url(${sandpaper})` }} />

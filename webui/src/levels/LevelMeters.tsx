@@ -1,12 +1,16 @@
 import { useEffect, useRef } from "react";
-import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { controlAttributes } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
+import { requestControl, useControlRequest } from "../controls/menu/controlRequests";
 import { hoverFor, setHoverReadout } from "../controls/hoverReadout";
+import { KnobValueInput } from "../controls/KnobValueInput";
 import { LinearSlider } from "../controls/LinearSlider";
 import type { Coupling } from "../couplings/useCoupling";
-import { textPx } from "../stage/design";
+import { formatValue } from "../params/formatters";
+import { PARSERS } from "../params/parsers";
+import { readoutPx, textPx } from "../stage/design";
 import { usePixelAlign } from "../stage/usePixelAlign";
-import { approachFill, gainForSliderPosition, gainReadout, levelToFill, sliderPositionForGain } from "./meterLaw";
+import { approachFill, gainForSliderPosition, levelToFill, sliderPositionForGain } from "./meterLaw";
 import { latestMeters, type Meters } from "./metersFeed";
 import "./levels.css";
 
@@ -66,14 +70,20 @@ function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
   }, [fills]);
 }
 
-function GainControl(props: { side: Side; autoGain: Coupling }) {
-  const { side, autoGain } = props;
+// The gain slider over one pair of bars, its label and its typed readout.
+export function GainControl(props: { id: "input_gain" | "output_gain"; autoGain: Coupling }) {
+  const { autoGain } = props;
+  const side = SIDES.find((s) => s.id === props.id)!;
   const gain = useParam(side.id);
   const p = gain.normalised();
+  const position = sliderPositionForGain(p);
   const hover = hoverFor(side.id);
   const centre = (side.bars[0] + side.bars[1] + 4) / 2;
+  const text = formatValue(side.id, gain.scaled());
 
   const reset = () => autoGain.changeOnce(side.id, () => gain.resetToDefault());
+  useControlRequest(side.id, "reset", reset);
+  const valueAt = (s: number) => Math.round(gainForSliderPosition(s) * 1000) / 1000;
 
   return (
     <>
@@ -81,11 +91,13 @@ function GainControl(props: { side: Side; autoGain: Coupling }) {
         className="gain-slider"
         style={{ left: centre - 13, top: BAR_TOP, width: 26, height: BAR_HEIGHT }}
         orientation="vertical"
-        position={sliderPositionForGain(p)}
-        ariaLabel={side.label === "INPUT" ? "Input gain" : "Output gain"}
-        attributes={parameterIndexAttribute(side.id)}
-        onPosition={(s) => {
-          const value = Math.round(gainForSliderPosition(s) * 1000) / 1000;
+        value={position}
+        ariaLabel={side.label}
+        valueText={text}
+        attributes={controlAttributes(side.id)}
+        onChange={(s, source) => {
+          const value = valueAt(s);
+          if (source !== "drag") return autoGain.changeOnce(side.id, () => gain.changeOnce(value));
           gain.setNormalised(value);
           autoGain.moved(side.id, value);
         }}
@@ -98,11 +110,13 @@ function GainControl(props: { side: Side; autoGain: Coupling }) {
           gain.dragEnd();
           autoGain.dragEnded(side.id);
         }}
+        onReset={reset}
+        onEdit={() => requestControl(side.id, "edit")}
         onDoubleClick={reset}
       >
         <div
           className="gain-thumb"
-          style={{ bottom: `calc(${sliderPositionForGain(p) * 100}% - 1.25px)` }}
+          style={{ bottom: `calc(${position * 100}% - 1.25px)` }}
           onPointerEnter={() => setHoverReadout(hover)}
           onPointerLeave={() => setHoverReadout(null)}
         />
@@ -111,18 +125,27 @@ function GainControl(props: { side: Side; autoGain: Coupling }) {
         className="meter-caption"
         style={{ left: side.labelCentre - 60, top: 315, width: 120 }}
         onDoubleClick={reset}
-        {...parameterIndexAttribute(side.id)}
+        onPointerEnter={() => setHoverReadout(hover)}
+        onPointerLeave={() => setHoverReadout(null)}
+        {...controlAttributes(side.id)}
       >
         <div style={{ fontSize: textPx(11) }}>{side.label}</div>
-        <div className="meter-gain" style={{ fontSize: textPx(10) }}>
-          {gainReadout(p)}
-        </div>
+        <KnobValueInput
+          id={side.id}
+          className="meter-gain"
+          style={{ fontSize: readoutPx(10) }}
+          formatted={text}
+          parse={PARSERS[side.id]}
+          onCommit={(v) => autoGain.changeOnce(side.id, () => gain.setScaled(v))}
+        />
       </div>
     </>
   );
 }
 
-export function LevelMeters(props: { autoGain: Coupling }) {
+// The four level bars; the gain controls over them are placed in the page's
+// reading order by the app.
+export function LevelMeters() {
   const fills = useRef<(HTMLDivElement | null)[]>([]);
   const bars = useRef<(HTMLDivElement | null)[]>([]);
   useMeterAnimation(fills);
@@ -141,9 +164,6 @@ export function LevelMeters(props: { autoGain: Coupling }) {
           </div>
         )),
       )}
-      {SIDES.map((side) => (
-        <GainControl key={side.id} side={side} autoGain={props.autoGain} />
-      ))}
     </div>
   );
 }

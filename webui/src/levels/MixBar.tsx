@@ -1,11 +1,12 @@
-import { parameterIndexAttribute } from "../bridge/controlParameterIndex";
+import { controlAttributes } from "../bridge/controlParameterIndex";
 import { useParam } from "../bridge/parameterHandles";
+import { requestControl, useControlRequest } from "../controls/menu/controlRequests";
 import { hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { KnobValueInput } from "../controls/KnobValueInput";
 import { LinearSlider } from "../controls/LinearSlider";
 import { formatValue } from "../params/formatters";
 import { PARSERS } from "../params/parsers";
-import { textPx } from "../stage/design";
+import { readoutPx, textPx } from "../stage/design";
 import "./levels.css";
 
 const LABEL_W = 40;
@@ -21,6 +22,9 @@ export function MixBar() {
   const mix = useParam("mix");
   const value = mix.normalised();
   const readout = hoverFor("mix");
+  const text = formatValue("mix", mix.scaled());
+  const reset = () => mix.resetToDefault();
+  useControlRequest("mix", "reset", reset);
 
   return (
     <div
@@ -28,7 +32,7 @@ export function MixBar() {
       style={{ left: 500 - TOTAL_W / 2, top: 415.75 - HEIGHT / 2, width: TOTAL_W, height: HEIGHT }}
       onPointerEnter={() => setHoverReadout(readout)}
       onPointerLeave={() => setHoverReadout(null)}
-      {...parameterIndexAttribute("mix")}
+      {...controlAttributes("mix")}
     >
       <div className="mix-label" style={{ width: LABEL_W, fontSize: textPx(11) }}>
         MIX
@@ -37,12 +41,19 @@ export function MixBar() {
         className="mix-track-hit"
         style={{ width: TRACK_W, marginLeft: GAP, marginRight: GAP }}
         orientation="horizontal"
-        position={value}
-        ariaLabel="Mix"
-        onPosition={(p) => mix.setNormalised(Math.round(p * 1000) / 1000)}
+        value={value}
+        ariaLabel="MIX"
+        valueText={text}
+        onChange={(v, source) => {
+          const stepped = Math.round(v * 1000) / 1000;
+          if (source === "drag") mix.setNormalised(stepped);
+          else mix.changeOnce(stepped);
+        }}
         onDragStart={() => mix.dragStart()}
         onDragEnd={() => mix.dragEnd()}
-        onDoubleClick={() => mix.resetToDefault()}
+        onReset={reset}
+        onEdit={() => requestControl("mix", "edit")}
+        onDoubleClick={reset}
       >
         <div className="mix-track">
           <div className="mix-fill" style={{ clipPath: `inset(0 ${(1 - value) * 100}% 0 0)` }} />
@@ -50,9 +61,10 @@ export function MixBar() {
         <div className="mix-thumb" style={{ left: `${value * 100}%` }} />
       </LinearSlider>
       <KnobValueInput
+        id="mix"
         className="mix-readout"
-        style={{ width: READOUT_W, fontSize: textPx(11) }}
-        formatted={formatValue("mix", mix.scaled())}
+        style={{ width: READOUT_W, fontSize: readoutPx(11) }}
+        formatted={text}
         parse={PARSERS.mix}
         onCommit={(v) => mix.setScaled(v)}
       />

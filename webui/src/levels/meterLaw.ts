@@ -22,11 +22,3 @@ export function gainForSliderPosition(s: number): number {
 export function sliderPositionForGain(p: number): number {
   return p <= 0.909 ? (p / 0.909) * 0.75 : 0.75 + ((p - 0.909) / 0.091) * 0.25;
 }
-
-// The gain under a meter, to two decimals.
-export function gainReadout(p: number): string {
-  if (p <= 0) return "-∞ dB";
-  const db = 66 * p - 60;
-  if (Math.abs(db) < 0.05) return "0.00 dB";
-  return `${db > 0 ? "+" : ""}${db.toFixed(2)} dB`;
-}

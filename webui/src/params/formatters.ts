@@ -3,16 +3,28 @@ import { CHARACTER_ORDERS, STAGE_NAMES } from "../rack/characterOrder";
 
 export type Formatter = (v: number) => string;
 
-const percent: Formatter = (v) => `${Math.floor(100 * v)}%`;
-const roundedPercent: Formatter = (v) => `${Math.round(100 * v)}%`;
-const mixPercent: Formatter = (v) => `${Math.floor(100 * Math.sqrt(Math.max(0, v)))}%`;
+// A value from the plug-in is a float: 0.29 arrives as 0.2899999916, which
+// would floor to 28 %. The floors allow for that, as the plug-in's own text
+// does (the values step by 0.001, so the slack never shows otherwise).
+const FLOOR_SLACK = 1e-4;
+const floorPercent = (hundredths: number) => `${Math.floor(hundredths + FLOOR_SLACK)}%`;
+// Halves up, with the same allowance: 0.005 arrives as 0.00499999989.
+const roundPercent = (hundredths: number) => `${Math.floor(hundredths + 0.5 + FLOOR_SLACK)}%`;
+
+const percent: Formatter = (v) => floorPercent(100 * v);
+const roundedPercent: Formatter = (v) => roundPercent(100 * v);
+const mixPercent: Formatter = (v) => floorPercent(100 * Math.sqrt(Math.max(0, v)));
 
 export function frequency(v: number): string {
   return v >= 1000 ? `${(v / 1000).toFixed(1)} kHz` : `${Math.floor(v)} Hz`;
 }
 
+// The gains' 66 dB of travel; silent at the bottom thousandth, as the engine
+// has it (a float's thousandth, which is a hair above 0.001).
+const SILENT_GAIN = Math.fround(0.001);
+
 export function gainText(v: number): string {
-  if (v <= 0) return "-∞ dB";
+  if (v <= SILENT_GAIN) return "-∞ dB";
   const db = 66 * v - 60;
   if (Math.abs(db) < 0.1) return "0 dB";
   return `${db >= 0 ? "+" : ""}${db.toFixed(1)} dB`;
@@ -20,8 +32,7 @@ export function gainText(v: number): string {
 
 const dream: Formatter = (v) => (v < 0.0015 ? "BYPASSED" : percent(v));
 
-const dimension: Formatter = (v) =>
-  v <= 2 ? `${Math.round(50 * v)}%` : `${Math.round(100 + ((v - 2) * 400) / 3)}%`;
+const dimension: Formatter = (v) => roundPercent(v <= 2 ? 50 * v : 100 + ((v - 2) * 400) / 3);
 
 const seconds: Formatter = (v) => {
   if (v < 0.01) return "BYPASSED";
@@ -31,7 +42,8 @@ const seconds: Formatter = (v) => {
 
 const tilt: Formatter = (v) => {
   const magnitude = Math.abs(v).toFixed(1);
-  return magnitude === "0.0" ? "0 dB" : `+${magnitude} dB`;
+  if (magnitude === "0.0") return "0 dB";
+  return `${v < 0 ? "-" : "+"}${magnitude} dB`;
 };
 
 export function characterOrderText(v: number): string {
@@ -64,7 +76,7 @@ export const FORMATTERS: Readonly<Record<string, Formatter>> = {
   saturation: roundedPercent,
   gate: (v) => (v <= -80 ? "OFF" : `${v.toFixed(1)} dB`),
   wow_rate: (v) => `${(2.5 * v).toFixed(2)} Hz`,
-  wow_rnd: (v) => `${Math.round(100 * Math.sqrt(Math.max(0, v) / 4))}%`,
+  wow_rnd: (v) => roundPercent(100 * Math.sqrt(Math.max(0, v) / 4)),
   filter_path: (v) => (v >= 0.5 ? "EFFECTS → FILTER" : "FILTER → EFFECTS"),
   dream_path: (v) => (v >= 0.5 ? "MIX → DREAM" : "DREAM → MIX"),
   shimmer_path: (v) => (v >= 0.5 ? "SHIMMER → REVERB" : "REVERB → SHIMMER"),

@@ -77,9 +77,3 @@ export const CUSTOM_RANGE_DEFAULTS_NORMALISED: Readonly<Record<string, number>> 
   input_gain: 0.909,
   output_gain: 0.909,
 };
-
-// What a text field starts with, for ids whose readout would be misleading
-// to edit: the tilt's readout carries no sign.
-export const EDIT_PREFILL: Readonly<Record<string, (scaled: number) => string>> = {
-  tilt_eq: (v) => v.toFixed(1),
-};

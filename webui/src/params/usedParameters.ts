@@ -1,5 +1,5 @@
 // The parameters the page has controls for; the rest (timbre, early_mod,
-// saturation, gate, wow_rate, dream_path) are left to the host.
+// saturation, gate) are left to the host.
 export const USED_PARAMETER_IDS = [
   "mix",
   "dimension",
@@ -20,8 +20,10 @@ export const USED_PARAMETER_IDS = [
   "ducking_amount",
   "tilt_eq",
   "hiss",
+  "wow_rate",
   "wow_rnd",
   "filter_path",
+  "dream_path",
   "shimmer_path",
   "char_pos",
   "derez",

@@ -73,15 +73,18 @@ export function PresetList(props: PresetListProps) {
     return () => window.removeEventListener("pointerdown", onPress, true);
   }, []);
 
-  // On opening, bring the loaded preset into view in both columns.
+  // On opening, bring the loaded preset into view in both columns, and give
+  // it the focus, so the arrows start from it.
   useEffect(() => {
+    const leftRow =
+      selected !== null
+        ? left.current?.querySelector(`[data-folder="${CSS.escape(selected)}"]`)
+        : left.current?.querySelector(`[data-preset="${loaded}"]`);
+    const rightRow = right.current?.querySelector(`[data-preset="${loaded}"]`);
+    ((rightRow ?? leftRow) as HTMLElement | null | undefined)?.focus({ preventScroll: true });
     const frame = window.requestAnimationFrame(() => {
-      const leftRow =
-        selected !== null
-          ? left.current?.querySelector(`[data-folder="${CSS.escape(selected)}"]`)
-          : left.current?.querySelector(`[data-preset="${loaded}"]`);
       reveal(left.current, leftRow);
-      reveal(right.current, right.current?.querySelector(`[data-preset="${loaded}"]`));
+      reveal(right.current, rightRow);
     });
     return () => window.cancelAnimationFrame(frame);
     // only when the list opens
@@ -103,12 +106,61 @@ export function PresetList(props: PresetListProps) {
     props.onClose();
   };
 
+  // The arrows walk a column (a folder is shown as soon as it is reached),
+  // Right and Left move between the columns, Enter loads or opens.
+  const rowsOf = (column: HTMLElement | null) => [...(column?.querySelectorAll<HTMLElement>("[role=option]") ?? [])];
+  const focusRow = (column: HTMLElement | null, row: HTMLElement | undefined) => {
+    if (row === undefined) return;
+    row.focus({ preventScroll: true });
+    reveal(column, row);
+    if (row.dataset.folder !== undefined) setSelected(row.dataset.folder);
+  };
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const row = document.activeElement as HTMLElement | null;
+    const inLeft = left.current?.contains(row) ?? false;
+    const column = inLeft ? left.current : right.current;
+    const rows = rowsOf(column);
+    const at = row ? rows.indexOf(row) : -1;
+    const into = (target: HTMLElement | null) => {
+      const targetRows = rowsOf(target);
+      focusRow(target, targetRows.find((r) => r.getAttribute("aria-selected") === "true") ?? targetRows[0]);
+    };
+    switch (e.key) {
+      case "ArrowDown":
+        focusRow(column, rows[Math.min(rows.length - 1, at + 1)]);
+        break;
+      case "ArrowUp":
+        focusRow(column, rows[Math.max(0, at - 1)]);
+        break;
+      case "Home":
+        focusRow(column, rows[0]);
+        break;
+      case "End":
+        focusRow(column, rows.at(-1));
+        break;
+      case "ArrowRight":
+        if (inLeft) into(right.current);
+        break;
+      case "ArrowLeft":
+        if (!inLeft) into(left.current);
+        break;
+      case "Enter":
+        if (row?.dataset.preset !== undefined) load(Number(row.dataset.preset));
+        else if (inLeft) into(right.current);
+        break;
+      default:
+        return;
+    }
+    e.preventDefault();
+  };
+
   return (
     <div
       ref={panel}
       className="preset-list"
       style={{ width: FOLDER_COLUMN + PRESET_COLUMN }}
       onPointerDown={(e) => e.stopPropagation()}
+      onKeyDown={onKeyDown}
     >
       <div className="preset-list-column" style={{ width: FOLDER_COLUMN }}>
         <ScrollColumn ref={left} height={height} label="Preset categories">
@@ -117,6 +169,7 @@ export function PresetList(props: PresetListProps) {
             <div
               key={`p${p.index}`}
               role="option"
+              tabIndex={-1}
               aria-selected={p.index === loaded}
               data-preset={p.index}
               className={`preset-row preset-row-top ${p.index === loaded ? "is-loaded" : ""}`}
@@ -130,6 +183,7 @@ export function PresetList(props: PresetListProps) {
             <div
               key={`f${f.path}`}
               role="option"
+              tabIndex={-1}
               aria-selected={f.path === shownPath}
               data-folder={f.path}
               className={`preset-row preset-row-folder ${f.path === shownPath ? "is-selected" : ""}`}
@@ -150,6 +204,7 @@ export function PresetList(props: PresetListProps) {
             <div
               key={p.index}
               role="option"
+              tabIndex={-1}
               aria-selected={p.index === loaded}
               data-preset={p.index}
               className={`preset-row preset-row-preset ${p.index === loaded ? "is-loaded" : ""}`}

@@ -23,6 +23,7 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
   const [fit, setFit] = useState(1);
   const [open, setOpen] = useState(false);
   const selector = useRef<HTMLDivElement>(null);
+  const nameButton = useRef<HTMLButtonElement>(null);
   const name = presets.names[presets.loaded] ?? "—";
 
   useLayoutEffect(() => {
@@ -49,12 +50,18 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
         <ChevronIcon size={14} direction="left" />
       </button>
       <button
+        ref={nameButton}
         className="preset-name"
         style={{ width: NAME_WIDTH }}
         aria-haspopup="listbox"
         aria-expanded={open}
         title={name}
         onClick={() => setOpen((o) => !o)}
+        onKeyDown={(e) => {
+          if (e.key !== "ArrowDown" || open) return;
+          e.preventDefault();
+          setOpen(true);
+        }}
       >
         <span ref={nameText} className="preset-name-text" style={{ transform: `scale(${fit})` }}>
           {name}
@@ -70,7 +77,11 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
           folders={presets.folders}
           loaded={presets.loaded}
           onLoad={presets.load}
-          onClose={() => setOpen(false)}
+          onClose={() => {
+            setOpen(false);
+            // From the keyboard, Tab goes on from the selector.
+            if (selector.current?.contains(document.activeElement)) nameButton.current?.focus();
+          }}
           inside={() => [selector.current]}
         />
       )}

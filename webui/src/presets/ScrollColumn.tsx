@@ -1,5 +1,5 @@
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode } from "react";
-import { usePointerDrag } from "../controls/pointerDrag";
+import { usePointerDrag } from "../controls/gestures/pointerDrag";
 import { currentStage } from "../stage/StageScale";
 
 const INSET = 3;

@@ -4,8 +4,8 @@ import { isDetached, param, useParam } from "../bridge/parameterHandles";
 import { setHoverReadout } from "../controls/hoverReadout";
 import { ChainLinkIcon, GripIcon } from "../controls/icons";
 import { Knob } from "../controls/Knob";
-import { setPageCursor } from "../controls/pageCursor";
-import { usePointerDrag } from "../controls/pointerDrag";
+import { setPageCursor } from "../controls/gestures/pageCursor";
+import { usePointerDrag } from "../controls/gestures/pointerDrag";
 import { linked } from "../couplings/couplings";
 import { useCoupling } from "../couplings/useCoupling";
 import { currentStage } from "../stage/StageScale";
@@ -165,7 +165,8 @@ export function SectionRack() {
       {[388, 612].map((x, i) => (
         <div key={x} ref={(el) => void (dividers.current[i] = el)} className="section-divider" style={{ left: x }} />
       ))}
-      {(["reverb", "shimmer", "character"] as const).map((section) => {
+      {/* In the order shown, so Tab goes through them left to right. */}
+      {displayed.map((section) => {
         const dragging = drag?.section === section;
         return (
           <div

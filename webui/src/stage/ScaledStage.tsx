@@ -44,10 +44,12 @@ export function ScaledStage(props: { designHeight: number; background: ReactNode
   currentStage.scale = scale;
   currentStage.correction = correction;
 
-  const layer = (height: number) =>
-    transform
-      ? { width: DESIGN_W, height, transform: `scale(${scale})`, transformOrigin: "0 0" }
-      : { width: DESIGN_W, height, zoom: scale };
+  const layer = (height: number): React.CSSProperties => ({
+    width: DESIGN_W,
+    height,
+    ...(transform ? { transform: `scale(${scale})`, transformOrigin: "0 0" } : { zoom: scale }),
+    ["--stage-scale" as string]: scale,
+  });
 
   return (
     <StageScaleContext.Provider value={{ scale, correction }}>

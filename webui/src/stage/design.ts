@@ -22,3 +22,10 @@ export const COLOURS = {
 export const TEXT_SCALE = 0.88;
 
 export const textPx = (units: number) => `${units * TEXT_SCALE}px`;
+
+// Value readouts never drop below 10 CSS pixels, however small the window:
+// below the scale where their design size would, they grow in design units.
+export const MIN_READOUT_CSS_PX = 10;
+
+export const readoutPx = (units: number) =>
+  `max(${units * TEXT_SCALE}px, calc(${MIN_READOUT_CSS_PX}px / var(--stage-scale, 1)))`;

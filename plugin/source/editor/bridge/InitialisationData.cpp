@@ -9,6 +9,11 @@
 namespace velmora::bridge
 {
 
+int pagePresetIndex(int storedIndex)
+{
+    return std::clamp(storedIndex, 0, PresetManager::numFactoryPresets - 1);
+}
+
 std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraProcessor& processor,
                                                                        const juce::Displays::Display* primaryDisplay)
 {
@@ -25,8 +30,7 @@ std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraPr
         if (auto* parameter = processor.apvts.getParameter(id))
             indices->setProperty(id, parameter->getParameterIndex());
 
-    // A state from a host or a hand-edited file may carry any number here.
-    const int presetIndex = std::clamp(processor.presetIndex.load(), 0, PresetManager::numFactoryPresets - 1);
+    const int presetIndex = pagePresetIndex(processor.presetIndex.load());
 
     return {
         { "hissEnabled", processor.hissEnabled.load() },
@@ -34,7 +38,7 @@ std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraPr
         { "presetFolders", folders },
         { "presetIndex", presetIndex },
         { "systemDpr", primaryDisplay != nullptr ? primaryDisplay->scale : 1.0 },
-        { "pluginVersion", "1.0.0" },
+        { "pluginVersion", JucePlugin_VersionString },
         { "buildChannel", "stable" },
         { "advancedOpen", processor.advancedOpen },
         { "autoGainEnabled", processor.autoGainEnabled },

@@ -15,6 +15,11 @@ namespace velmora::bridge
 // version, and each parameter's index for the host's "parameter under the
 // mouse". Taken when the editor opens; later changes reach the page only as
 // relay values and events.
+// The factory preset the page is to show for the processor's presetIndex. A
+// state from a host or a hand-edited file may carry any number there; the
+// page is only ever given one of the table's.
+int pagePresetIndex(int storedIndex);
+
 std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraProcessor& processor,
                                                                        const juce::Displays::Display* primaryDisplay);
 

@@ -116,4 +116,12 @@ void openExternalUrl(const juce::var& payload, const OpenUrl& open)
         open(url);
 }
 
+bool OncePerGesture::allow(juce::uint32 nowMs)
+{
+    if (lastMs && nowMs - *lastMs < kGapMs)
+        return false;
+    lastMs = nowMs;
+    return true;
+}
+
 } // namespace velmora::bridge

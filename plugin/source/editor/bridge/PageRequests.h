@@ -44,4 +44,21 @@ bool isAllowedExternalUrl(const juce::String& url);
 
 void openExternalUrl(const juce::var& payload, const OpenUrl& open);
 
+// One click on a link opens one browser window. The plug-in sees only the
+// page's requests, not the clicks (they happen in the web view's own
+// process), so a request that comes sooner after the last one opened than a
+// person clicks twice is dropped.
+class OncePerGesture
+{
+public:
+    static constexpr juce::uint32 kGapMs = 1000;
+
+    // Whether an action may go ahead at this time of the millisecond counter
+    // (which wraps); when it may, the time is kept.
+    bool allow(juce::uint32 nowMs);
+
+private:
+    std::optional<juce::uint32> lastMs;
+};
+
 } // namespace velmora::bridge

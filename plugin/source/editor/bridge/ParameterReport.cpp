@@ -13,7 +13,7 @@ namespace velmora::report
 namespace
 {
 constexpr const char* kEol = "\r\n";
-constexpr const char* kVersion = "1.0.0";
+constexpr const char* kVersion = JucePlugin_VersionString;
 constexpr const char* kNewPresetName = "\"New Preset\",";
 
 constexpr const char* kColumnHeader =

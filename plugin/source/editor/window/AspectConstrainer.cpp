@@ -1,6 +1,7 @@
 #include "editor/window/AspectConstrainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace velmora
@@ -17,6 +18,15 @@ int editor_size::initialWidth(int storedWidth)
     return std::clamp(width, kMinWidth, kMaxWidth);
 }
 
+int editor_size::maxWidthOnScreen(int designHeight, juce::Rectangle<int> screenArea)
+{
+    if (screenArea.isEmpty())
+        return kMaxWidth;
+    const int fitsHeight = static_cast<int>(
+        std::floor(screenArea.getHeight() * static_cast<double>(kDesignWidth) / static_cast<double>(designHeight)));
+    return std::max(kMinWidth, std::min({ kMaxWidth, screenArea.getWidth(), fitsHeight }));
+}
+
 AspectConstrainer::AspectConstrainer(int designHeightToUse)
 {
     applyDesignHeight(designHeightToUse);
@@ -26,8 +36,16 @@ void AspectConstrainer::applyDesignHeight(int newDesignHeight)
 {
     designHeight = newDesignHeight;
     setFixedAspectRatio(editor_size::kDesignWidth / static_cast<double>(designHeight));
-    setSizeLimits(editor_size::kMinWidth, juce::roundToInt(0.65 * designHeight), editor_size::kMaxWidth,
-                  2 * designHeight);
+    const int maxWidth = getMaxWidth();
+    setSizeLimits(editor_size::kMinWidth, juce::roundToInt(0.65 * designHeight), maxWidth,
+                  maxWidth == editor_size::kMaxWidth ? 2 * designHeight
+                                                     : editor_size::heightForWidth(maxWidth, designHeight));
+}
+
+void AspectConstrainer::setScreenArea(juce::Rectangle<int> area)
+{
+    screenArea = area;
+    applyDesignHeight(designHeight);
 }
 
 void AspectConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
@@ -40,7 +58,7 @@ void AspectConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::Re
     const int width = bounds.getWidth();
     for (const int detent : editor_size::kWidthDetents)
     {
-        if (std::abs(width - detent) > editor_size::kDetentCapture)
+        if (std::abs(width - detent) > editor_size::kDetentCapture || detent > getMaxWidth())
             continue;
 
         const int height = juce::roundToInt(detent / (editor_size::kDesignWidth / static_cast<double>(designHeight)));

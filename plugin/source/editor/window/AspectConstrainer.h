@@ -34,6 +34,11 @@ int heightForWidth(int width, int designHeight);
 // within the limits, so a hand-edited or foreign state cannot make the
 // window absurdly small or large.
 int initialWidth(int storedWidth);
+
+// The widest the window may be on a screen with this free area, at this
+// design height: at most kMaxWidth, and never wider or taller than the area
+// (an empty area, no screen known, limits nothing), but never below kMinWidth.
+int maxWidthOnScreen(int designHeight, juce::Rectangle<int> screenArea);
 } // namespace editor_size
 
 // Keeps the editor at the page's aspect ratio and within its limits, and lets
@@ -46,11 +51,20 @@ public:
     // Sets the ratio and limits for the panel closed (494) or open (794).
     void applyDesignHeight(int newDesignHeight);
 
+    // The free area of the screen the editor is on; the window never grows
+    // past it. Empty: not known.
+    void setScreenArea(juce::Rectangle<int> area);
+
+    int getMaxWidth() const { return editor_size::maxWidthOnScreen(designHeight, screenArea); }
+
     void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                      bool isStretchingBottom, bool isStretchingRight) override;
 
     int designHeight = editor_size::kDesignHeightClosed;
+
+private:
+    juce::Rectangle<int> screenArea;
 };
 
 } // namespace velmora

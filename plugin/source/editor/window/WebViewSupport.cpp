@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <dlfcn.h>
@@ -44,6 +45,24 @@ bool webEngineAvailable()
 #else
     return true;
 #endif
+}
+
+WebViewFolders webViewFolders(const std::function<juce::String(const char*)>& environment)
+{
+    // The XDG rules: a variable that is unset or not an absolute path counts
+    // as unset, and the folder under the home folder is used instead.
+    const auto absolute = [&](const char* name) -> std::optional<juce::File>
+    {
+        const auto value = environment(name);
+        if (!value.startsWithChar('/'))
+            return std::nullopt;
+        return juce::File(value);
+    };
+    const auto home = absolute("HOME").value_or(juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+
+    const auto data = absolute("XDG_DATA_HOME").value_or(home.getChildFile(".local/share"));
+    const auto cache = absolute("XDG_CACHE_HOME").value_or(home.getChildFile(".cache"));
+    return { data.getChildFile("VELMORA/webview"), cache.getChildFile("VELMORA/webview") };
 }
 
 WebViewUnavailableNotice::WebViewUnavailableNotice()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace korvane
 {
 
@@ -14,6 +16,15 @@ bool hasDisplay();
 // Whether the system's web engine (WebKitGTK and its GTK) can be loaded, by
 // the library names a user's machine has, not only those of -dev packages.
 bool webEngineAvailable();
+
+// Where the web engine keeps the page's data and caches on Linux: a VELMORA
+// folder in the user's XDG data folder and one in the cache folder, the same
+// at every opening. `environment` reads a variable (empty when unset).
+struct WebViewFolders
+{
+    juce::File data, cache;
+};
+WebViewFolders webViewFolders(const std::function<juce::String(const char*)>& environment);
 
 // Shown in place of the page when the web engine is missing: what to install.
 // The plug-in processes audio as usual meanwhile.

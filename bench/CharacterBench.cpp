@@ -1,6 +1,6 @@
 // The character chain's drive, derez and master wow, each alone on its own
 // buffers, as the engine drives them.
-#include "character/Derez.h"
+#include "character/DerezStage.h"
 #include "character/DriveEffect.h"
 #include "character/MasterWow.h"
 
@@ -15,10 +15,12 @@ namespace
 {
 using namespace velmora::bench;
 
-// A steady amount: the coefficients are set once per block.
+// A steady amount: the coefficients are set once per block. With hq=1 the
+// saturator runs oversampled 16x.
 void BM_DriveSteady(benchmark::State& state)
 {
     DriveEffect drive;
+    drive.highQuality = state.range(0) != 0;
     drive.prepare(kRate);
     runSecond(state,
               [&drive](double* left, double* right, int)
@@ -28,7 +30,7 @@ void BM_DriveSteady(benchmark::State& state)
                   drive.process(left, right, kBlock);
               });
 }
-BENCHMARK(BM_DriveSteady)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriveSteady)->Arg(0)->Arg(1)->ArgName("hq")->Unit(benchmark::kMillisecond);
 
 // A moving amount: the coefficients are recomputed every 32 samples.
 void BM_DriveGliding(benchmark::State& state)
@@ -47,15 +49,17 @@ void BM_DriveGliding(benchmark::State& state)
 }
 BENCHMARK(BM_DriveGliding)->Unit(benchmark::kMillisecond);
 
-// Both branches blended, the dearest setting.
+// Both branches blended, the dearest setting. With hq=1, oversampled 4x with
+// exact holds.
 void BM_Derez(benchmark::State& state)
 {
-    velmora::Derez derez;
-    derez.prepare(kRate);
+    velmora::DerezStage derez;
+    derez.highQuality = state.range(0) != 0;
+    derez.prepare(kRate, kBlock);
     runSecond(state,
               [&derez](double* left, double* right, int) { derez.processStereo(left, right, kBlock, 0.75f, 0.75f); });
 }
-BENCHMARK(BM_Derez)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Derez)->Arg(0)->Arg(1)->ArgName("hq")->Unit(benchmark::kMillisecond);
 
 // The wow at full dream depth with its random wander.
 void BM_MasterWow(benchmark::State& state)

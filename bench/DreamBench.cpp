@@ -60,16 +60,21 @@ void BM_HeatChannel(benchmark::State& state)
 BENCHMARK(BM_HeatChannel)->Unit(benchmark::kMicrosecond);
 
 // The whole effect at a steady dream amount (in percent), full saturation
-// and full hiss (heard only above 80 %).
+// and full hiss (heard only above 80 %); with hq=1 the tape's and the heat's
+// saturation oversampled 8x.
 void BM_DreamEffect(benchmark::State& state)
 {
     DreamEffect effect;
+    effect.highQuality = state.range(1) != 0;
     effect.prepare(kRate, kBlock);
     effect.startAmount = effect.endAmount = static_cast<double>(state.range(0)) / 100.0;
     effect.saturationStart = effect.saturationEnd = 1.0;
     effect.hissStart = effect.hissEnd = 1.0;
     runSecond(state, [&](double* l, double* r, int) { effect.process(l, r, kBlock); });
 }
-BENCHMARK(BM_DreamEffect)->Arg(30)->Arg(100)->ArgName("dream%")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DreamEffect)
+    ->ArgsProduct({ { 30, 100 }, { 0, 1 } })
+    ->ArgNames({ "dream%", "hq" })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

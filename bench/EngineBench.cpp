@@ -73,9 +73,11 @@ ParameterSnapshot characterAll()
 
 void BM_EngineCharacterAll(benchmark::State& state)
 {
-    runEngineSecond(state, characterAll());
+    ParameterSnapshot p = characterAll();
+    p.high_quality = state.range(0) != 0;
+    runEngineSecond(state, p);
 }
-BENCHMARK(BM_EngineCharacterAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineCharacterAll)->Arg(0)->Arg(1)->ArgName("hq")->Unit(benchmark::kMillisecond);
 
 // Everything at once: the character chain, both octave layers, the shimmer
 // into the reverb, ducking and the filters after the effects.
@@ -86,7 +88,8 @@ void BM_EngineEverything(benchmark::State& state)
     p.shimmer = 0.9f;
     p.ducking_amount = 0.5f;
     p.filter_path = true;
+    p.high_quality = state.range(0) != 0;
     runEngineSecond(state, p);
 }
-BENCHMARK(BM_EngineEverything)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineEverything)->Arg(0)->Arg(1)->ArgName("hq")->Unit(benchmark::kMillisecond);
 } // namespace

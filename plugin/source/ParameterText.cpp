@@ -1,6 +1,7 @@
 #include "ParameterText.h"
 
 #include "ParameterTable.h"
+#include "filters/FilterTone.h"
 
 #include <algorithm>
 #include <array>
@@ -388,8 +389,9 @@ std::string valueToText(std::string_view id, float value)
         return v < 10.0 ? fixed(v, 1) + "s" : fixed(std::floor(v + 0.005), 0) + "s";
     case Readout::Gain: return value <= 0.001f ? "-∞ dB" : gainText(kGainSpanDb * v + kGainFloorDb);
     case Readout::Hertz: return fixed(v, 2) + " Hz";
-    case Readout::HighPass: return v <= 30.5 ? "BYPASS" : frequencyText(v);
-    case Readout::LowPass: return v >= 19950.0 ? "BYPASS" : frequencyText(v);
+    // "BYPASS" exactly where the engine takes the filter out of the path.
+    case Readout::HighPass: return FilterTone::highPassInPath(v) ? frequencyText(v) : "BYPASS";
+    case Readout::LowPass: return FilterTone::lowPassInPath(v) ? frequencyText(v) : "BYPASS";
     case Readout::Ducking: return v <= 0.0005 ? "OFF" : fixed(kDuckingSpanDb * v, 1) + " dB";
     case Readout::Tilt: return tiltText(v);
     case Readout::Gate: return v <= -80.0 ? "OFF" : fixed(v, 1) + " dB";

@@ -142,6 +142,8 @@ void VelmoraProcessor::writeSnapshot()
     p.char_order = static_cast<int>(std::clamp(std::lround(charOrder->load(std::memory_order_relaxed)), 0L, 5L));
     p.filter_path = filterPath->load(std::memory_order_relaxed) >= 0.5f;
     p.dream_path = dreamPath->load(std::memory_order_relaxed) >= 0.5f;
+    p.high_quality = highQuality.load(std::memory_order_relaxed);
+    p.true_peak = truePeakCeiling.load(std::memory_order_relaxed);
 
     // The routing pair is packed into one word, so both change together at
     // one block boundary. The block packs it from the parameters itself: left
@@ -288,8 +290,8 @@ void VelmoraProcessor::changeProgramName(int, const juce::String&)
 
 velmora::state::PageFields VelmoraProcessor::getPageFields() const
 {
-    return { hissEnabled.load(), presetIndex.load(), autoGainEnabled, ascendDescendLinked,
-             editorWidth,        editorHeight,       advancedOpen };
+    return { hissEnabled.load(), presetIndex.load(), autoGainEnabled,    ascendDescendLinked,   editorWidth,
+             editorHeight,       advancedOpen,       highQuality.load(), truePeakCeiling.load() };
 }
 
 void VelmoraProcessor::setPageFields(const velmora::state::PageFields& fields)
@@ -301,6 +303,8 @@ void VelmoraProcessor::setPageFields(const velmora::state::PageFields& fields)
     editorWidth = fields.editorWidth;
     editorHeight = fields.editorHeight;
     advancedOpen = fields.advancedOpen;
+    highQuality = fields.highQuality;
+    truePeakCeiling = fields.truePeak;
 }
 
 velmora::session::PresetRef VelmoraProcessor::getPresetRef() const

@@ -75,6 +75,12 @@ public:
     bool autoGainEnabled = false;
     bool ascendDescendLinked = false;
 
+    // The engine's two switches of the saved state (see PageFields): written
+    // by the page, a state load or the tool, read by the audio thread once
+    // per block.
+    std::atomic<bool> highQuality { false };
+    std::atomic<bool> truePeakCeiling { false };
+
     juce::AudioProcessorValueTreeState apvts;
     VelmoraEngine engine;
 

@@ -31,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MisplacedValues,
                              CliCase { { "render", "o.wav", "--no-latency-compensation=0" },
                                        { "--no-latency-compensation takes no value" } },
                              CliCase { { "state", "dump", "s.bin", "--json=no" }, { "--json takes no value" } },
+                             CliCase { { "render", "o.wav", "--hq=0" }, { "--hq takes no value" } },
+                             CliCase { { "state", "make", "s.bin", "--true-peak=off" },
+                                       { "--true-peak takes no value" } },
                              // A command's name after another command is only a word.
                              CliCase { { "params", "render" }, { "params: unknown argument 'render'" } },
                              CliCase { { "state", "dump", "a", "b", "make" }, { "one state file" } }));

@@ -36,6 +36,11 @@ struct CliCase
     std::vector<std::string> messageParts;
 };
 
+inline juce::var parseJson(const std::string& text)
+{
+    return juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+}
+
 // Runs the tool in-process, in a scratch folder of its own, with a home and
 // a data folder of its own too: the user's presets are never read or written.
 class CliTest : public testing::Test

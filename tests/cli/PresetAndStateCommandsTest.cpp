@@ -7,11 +7,7 @@
 namespace
 {
 using velmora::test::CliTest;
-
-juce::var parseJson(const std::string& text)
-{
-    return juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
-}
+using velmora::test::parseJson;
 
 juce::File fixture(const char* name)
 {
@@ -67,14 +63,26 @@ TEST_F(CliTest, StateMakeThenDumpShowsThePresetWithTheSettingsOnTop)
     EXPECT_EQ(static_cast<double>(parameters["dream_path"]), 1.0);
 
     const auto& fields = json["fields"];
-    EXPECT_EQ(fields.getDynamicObject()->getProperties().size(), 7);
+    EXPECT_EQ(fields.getDynamicObject()->getProperties().size(), 9);
     EXPECT_TRUE(static_cast<bool>(fields["hissEnabled"]));
     EXPECT_TRUE(fields["hissEnabled"].isBool());
     EXPECT_EQ(static_cast<int>(fields["presetIndex"]), 13);
-    for (const char* key : { "autoGainEnabled", "ascendDescendLinked", "advancedOpen" })
+    for (const char* key : { "autoGainEnabled", "ascendDescendLinked", "advancedOpen", "highQuality", "truePeak" })
         EXPECT_TRUE(fields[key].isBool()) << key;
     for (const char* key : { "editorWidth", "editorHeight" })
         EXPECT_EQ(static_cast<int>(fields[key]), 0) << key;
+}
+
+TEST_F(CliTest, StateMakeTurnsTheEngineSwitchesOnOnlyWhenAsked)
+{
+    ASSERT_EQ(run({ "state", "make", path("plain.bin") }).status, 0);
+    ASSERT_EQ(run({ "state", "make", path("switched.bin"), "--hq", "--true-peak" }).status, 0);
+    for (const auto& [file, on] : { std::pair { "plain.bin", false }, std::pair { "switched.bin", true } })
+    {
+        const auto json = parseJson(run({ "state", "dump", path(file), "--json" }).out);
+        EXPECT_EQ(static_cast<bool>(json["fields"]["highQuality"]), on) << file;
+        EXPECT_EQ(static_cast<bool>(json["fields"]["truePeak"]), on) << file;
+    }
 }
 
 TEST_F(CliTest, StateDumpShowsWhatAHostGetsFromAnOlderState)

@@ -9,6 +9,7 @@
 namespace
 {
 using velmora::test::CliTest;
+using velmora::test::parseJson;
 
 constexpr double kRate = 48000.0;
 
@@ -45,7 +46,38 @@ TEST_F(CliTest, RenderLinesTheOutputUpWithTheInputAndAddsTheTail)
     EXPECT_EQ(out.getNumSamples(), 24000 + 12000);
     EXPECT_EQ(peakIndex(out, 0), 4800);
     EXPECT_EQ(peakIndex(out, 1), 4800);
-    EXPECT_NEAR(out.getSample(0, 4800), 0.5 * std::pow(10.0, -0.012 / 20.0), 1e-4);
+    EXPECT_EQ(out.getSample(0, 4800), 0.5f) << "both gains at rest are exactly unity";
+}
+
+// --true-peak holds a loud render under the true-peak ceiling; --hq and
+// --true-peak are kept in the saved state.
+TEST_F(CliTest, TheEngineSwitchesReachTheRenderAndItsState)
+{
+    std::vector<float> loud(24000);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<float>(0.9 * std::sin(2.0 * 3.14159265358979 * 1000.0 * static_cast<double>(i) / kRate));
+    writeWav("in.wav", { loud, loud }, kRate);
+
+    const auto peakOf = [this](const char* name)
+    {
+        const auto out = readWav(name);
+        return std::max(out.getMagnitude(0, 0, out.getNumSamples()), out.getMagnitude(1, 0, out.getNumSamples()));
+    };
+    const std::vector<std::string> common { "render", path("in.wav"),  "--set",  "mix=0",
+                                            "--set",  "output_gain=1", "--tail", "0",
+                                            "--bits", "32f",           "--quiet" };
+    auto plain = common, switched = common;
+    plain.push_back(path("plain.wav"));
+    switched.insert(switched.end(), { path("switched.wav"), "--hq", "--true-peak", "--state-out", path("s.bin") });
+    ASSERT_EQ(run(plain).status, 0);
+    ASSERT_EQ(run(switched).status, 0);
+    EXPECT_GT(peakOf("plain.wav"), 0.995f) << "+6 dB on a -1 dBFS sine meets the ceiling";
+    EXPECT_LE(peakOf("plain.wav"), 1.0f);
+    EXPECT_LE(peakOf("switched.wav"), 0.99f);
+
+    const auto json = parseJson(run({ "state", "dump", path("s.bin"), "--json" }).out);
+    EXPECT_TRUE(static_cast<bool>(json["fields"]["highQuality"]));
+    EXPECT_TRUE(static_cast<bool>(json["fields"]["truePeak"]));
 }
 
 TEST_F(CliTest, RenderCanKeepTheLatency)
@@ -289,10 +321,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Float64Input,
                                          Float64Case { "mono", false, 1 }),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
-// The output limiter lets peaks a little over full scale through; a hot dry
-// signal is far over it. An integer file clips them, and says so; a float
-// file keeps them.
-TEST_F(CliTest, AnIntegerRenderThatClipsSaysSo)
+// The output limiter holds full scale, so even a hot input gives an integer
+// file nothing to clip: no note, and the same audio as the float render.
+TEST_F(CliTest, AHotRenderLeavesAnIntegerFileNothingToClip)
 {
     std::vector<float> hot(24000);
     for (size_t i = 0; i < hot.size(); ++i)
@@ -310,39 +341,24 @@ TEST_F(CliTest, AnIntegerRenderThatClipsSaysSo)
 
     const auto wide = render("float.wav", "32f", false);
     ASSERT_EQ(wide.status, 0) << wide.err;
-    EXPECT_EQ(wide.out.find("clipped"), std::string::npos) << wide.out;
     const auto kept = readWav("float.wav");
-    int over = 0;
-    float peak = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < kept.getNumSamples(); ++i)
-        {
-            peak = std::max(peak, std::abs(kept.getSample(c, i)));
-            over += std::abs(kept.getSample(c, i)) > 1.0f ? 1 : 0;
-        }
-    ASSERT_GT(over, 0);
-    std::ostringstream expected;
-    expected << "clipped " << over << " samples over full scale (peak +" << std::fixed << std::setprecision(2)
-             << juce::Decibels::gainToDecibels(peak) << " dBFS) in the 16-bit output";
+    EXPECT_GT(kept.getMagnitude(0, kept.getNumSamples()), 0.99f) << "the render reaches the ceiling";
+    EXPECT_LE(kept.getMagnitude(0, kept.getNumSamples()), 1.0f);
 
     const auto narrow = render("short.wav", "16", false);
     ASSERT_EQ(narrow.status, 0) << narrow.err;
-    EXPECT_NE(narrow.out.find(expected.str()), std::string::npos) << narrow.out;
-    EXPECT_NE(narrow.out.find("--bits 32f"), std::string::npos) << narrow.out;
-
-    // The note leaves the audio as it was: the float render, clipped.
+    EXPECT_EQ(narrow.out.find("clipped"), std::string::npos) << narrow.out;
     const auto clipped = readWav("short.wav");
     ASSERT_EQ(clipped.getNumSamples(), kept.getNumSamples());
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kept.getNumSamples(); ++i)
-            ASSERT_NEAR(clipped.getSample(c, i), std::clamp(kept.getSample(c, i), -1.0f, 1.0f), 1.0f / 16384.0f)
+            ASSERT_NEAR(clipped.getSample(c, i), kept.getSample(c, i), 1.0f / 16384.0f)
                 << "channel " << c << ", frame " << i;
 
     const auto quiet = render("quiet.flac", "24", true);
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_TRUE(quiet.out.empty()) << quiet.out;
-    EXPECT_NE(quiet.err.find("clipped " + std::to_string(over) + " samples"), std::string::npos) << quiet.err;
-    EXPECT_NE(quiet.err.find("a .wav with --bits 32f"), std::string::npos) << quiet.err;
+    EXPECT_TRUE(quiet.err.empty()) << quiet.err;
 }
 
 // A long reverb at a low rate rings past the automatic tail's limit cheaply.

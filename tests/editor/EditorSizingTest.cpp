@@ -228,10 +228,14 @@ TEST(EditorWithoutDisplay, StartsNoWebViewAndStillServesThePageRequests)
     editor.handlePageRequest("setAutoGainEnabled", true);
     editor.handlePageRequest("setAscendDescendLinked", true);
     editor.handlePageRequest("setHiss", true);
+    editor.handlePageRequest("setHighQuality", true);
+    editor.handlePageRequest("setTruePeak", true);
     editor.handlePageRequest("noSuchRequest", 42);
     EXPECT_TRUE(p.autoGainEnabled);
     EXPECT_TRUE(p.ascendDescendLinked);
     EXPECT_TRUE(p.hissEnabled);
+    EXPECT_TRUE(p.highQuality);
+    EXPECT_TRUE(p.truePeakCeiling);
 
     editor.handlePageRequest("loadPreset", 14);
     EXPECT_EQ(editor.getLastLoadedPreset(), 14);

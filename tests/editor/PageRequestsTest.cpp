@@ -235,6 +235,7 @@ TEST(InitialisationData, CarriesThePageFieldsPresetsAndParameterIndicesInOrder)
     p.advancedOpen = true;
     p.autoGainEnabled = true;
     p.ascendDescendLinked = false;
+    p.truePeakCeiling = true;
 
     const auto data = bridge::makeInitialisationData(p, nullptr);
 
@@ -242,7 +243,8 @@ TEST(InitialisationData, CarriesThePageFieldsPresetsAndParameterIndicesInOrder)
     for (const auto& [key, value] : data)
         keys.add(key);
     EXPECT_EQ(keys.joinIntoString(","), "hissEnabled,presetNames,presetFolders,presetIndex,systemDpr,pluginVersion,"
-                                        "buildChannel,advancedOpen,autoGainEnabled,ascendDescendLinked,paramIndices");
+                                        "buildChannel,advancedOpen,autoGainEnabled,ascendDescendLinked,highQuality,"
+                                        "truePeak,paramIndices");
 
     std::map<juce::String, juce::var> byKey(data.begin(), data.end());
     EXPECT_EQ(byKey["hissEnabled"], juce::var(true));
@@ -253,6 +255,8 @@ TEST(InitialisationData, CarriesThePageFieldsPresetsAndParameterIndicesInOrder)
     EXPECT_EQ(byKey["advancedOpen"], juce::var(true));
     EXPECT_EQ(byKey["autoGainEnabled"], juce::var(true));
     EXPECT_EQ(byKey["ascendDescendLinked"], juce::var(false));
+    EXPECT_EQ(byKey["highQuality"], juce::var(false));
+    EXPECT_EQ(byKey["truePeak"], juce::var(true));
 
     const auto* names = byKey["presetNames"].getArray();
     const auto* folders = byKey["presetFolders"].getArray();

@@ -285,8 +285,10 @@ TEST(DreamAfterMix, FadesOutWithARoutingChange)
     EXPECT_GT(blockDifference(kChangeBlock), 0.0);
     EXPECT_LT(blockDifference(fadeEnd - 1), 0.5 * before);
     // The blend follows the fade sample by sample, so the block in which the
-    // fade reaches silence ends on the plain mix, and every later one is it.
-    for (size_t i = size_t((fadeEnd + 1) * kSmallBlock) - 1; i < input.size(); ++i)
+    // fade reaches silence ends on the plain mix, and every later one is it
+    // (all of it later by the output limiter's look-ahead).
+    const auto limiterDelay = static_cast<size_t>(h.engine->outputLimiter.lookahead);
+    for (size_t i = size_t((fadeEnd + 1) * kSmallBlock) - 1 + limiterDelay; i < input.size(); ++i)
     {
         ASSERT_EQ(dreamed.left[i], plain.left[i]) << "at sample " << i;
         ASSERT_EQ(dreamed.right[i], plain.right[i]) << "at sample " << i;

@@ -1,5 +1,4 @@
 #include "dynamics/Ducker.h"
-#include "dynamics/OutputLimiter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,11 @@ class DuckerLookahead : public testing::TestWithParam<RateCase>
 {
 };
 
-TEST_P(DuckerLookahead, DelaysTheWetPathByFiveMilliseconds)
+TEST_P(DuckerLookahead, DelaysTheWetPathByItsLookahead)
 {
     const auto [rate, lookahead, lineSize] = GetParam();
     Ducker d;
-    d.prepare(rate);
+    d.prepare(rate, lookahead);
     EXPECT_EQ(d.lookahead, lookahead);
     EXPECT_EQ(d.lineSize, lineSize);
 
@@ -45,15 +44,15 @@ TEST_P(DuckerLookahead, DelaysTheWetPathByFiveMilliseconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DuckerLookahead,
-                         testing::Values(RateCase { 44100.0, 221, 225 }, RateCase { 48000.0, 240, 244 },
-                                         RateCase { 96000.0, 480, 484 }, RateCase { 100.0, 1, 5 }));
+                         testing::Values(RateCase { 44100.0, 168, 172 }, RateCase { 48000.0, 185, 189 },
+                                         RateCase { 96000.0, 401, 405 }, RateCase { 100.0, 1, 5 }));
 
 // Runs a steady key for `seconds` against a steady wet signal of 1 and
 // returns the last wet gain.
 double duckedGain(double keyLevel, float amount, double seconds = 3.0, Ducker* out = nullptr)
 {
     Ducker d;
-    d.prepare(48000.0);
+    d.prepare(48000.0, 185);
     const int n = 480;
     std::vector<double> key(static_cast<size_t>(n), keyLevel), wet(static_cast<size_t>(n), 1.0), wetR(wet);
     for (int block = 0; block < static_cast<int>(seconds * 100.0); ++block)
@@ -88,7 +87,7 @@ class DuckerKnee : public testing::TestWithParam<KneeCase>
 TEST_P(DuckerKnee, FollowsTheSoftKneeAndSlope)
 {
     Ducker d;
-    d.prepare(48000.0);
+    d.prepare(48000.0, 185);
     d.maxReductionDb = 36.0;
     EXPECT_NEAR(d.targetReductionDb(dbToGain(GetParam().keyDb)), GetParam().targetDb, 1e-6);
 }
@@ -154,70 +153,4 @@ TEST(Ducker, ResetClearsEnvelopesAndLines)
     for (const double v : d.lineLeft)
         EXPECT_EQ(v, 0.0);
 }
-
-TEST(OutputLimiter, BringsAStepToTheCeilingWithinMilliseconds)
-{
-    OutputLimiter limiter;
-    limiter.prepare(48000.0);
-    const int n = 48000;
-    std::vector<double> silenceThenStep(static_cast<size_t>(n), 0.0);
-    for (int i = 4800; i < n; ++i)
-        silenceThenStep[static_cast<size_t>(i)] = 2.0;
-    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
-    limiter.process(silenceThenStep.data(), silenceThenStep.data(), 1.0, left.data(), right.data(), n);
-
-    EXPECT_GT(left[4800], 1.0f) << "the first samples pass above the ceiling";
-    const int fiveMs = 240;
-    EXPECT_NEAR(left[static_cast<size_t>(4800 + fiveMs)], 1.0f, 0.05f);
-    for (int i = 4800 + 4 * fiveMs; i < n; ++i)
-        ASSERT_NEAR(left[static_cast<size_t>(i)], 1.0f, 0.01f) << i;
-}
-
-TEST(OutputLimiter, LeavesQuietSignalsAtUnityAndAppliesTheOutputGain)
-{
-    OutputLimiter limiter;
-    limiter.prepare(44100.0);
-    std::vector<double> x(4410);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
-    std::vector<float> left(x.size()), right(x.size());
-    limiter.process(x.data(), x.data(), 1.5, left.data(), right.data(), static_cast<int>(x.size()));
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_NEAR(left[i], 1.5 * x[i], 1e-6);
-}
-
-struct LoudSine
-{
-    double rate;
-    double frequency;
-    double level;
-};
-
-class OutputLimiterSettles : public testing::TestWithParam<LoudSine>
-{
-};
-
-// A sustained loud sine, low or near Nyquist (where the samples' peaks beat
-// against the rate), comes out at the ceiling from 20 ms after its onset.
-TEST_P(OutputLimiterSettles, HoldsASustainedLoudSineAtTheCeiling)
-{
-    const auto c = GetParam();
-    OutputLimiter limiter;
-    limiter.prepare(c.rate);
-    std::vector<double> x(static_cast<size_t>(c.rate / 2.0));
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = c.level * std::sin(2.0 * 3.14159265358979 * c.frequency * static_cast<double>(i) / c.rate);
-    std::vector<float> left(x.size()), right(x.size());
-    limiter.process(x.data(), x.data(), 1.0, left.data(), right.data(), static_cast<int>(x.size()));
-    float settled = 0.0f;
-    for (auto i = static_cast<size_t>(0.02 * c.rate); i < x.size(); ++i)
-        settled = std::max(settled, std::abs(left[i]));
-    EXPECT_LE(settled, 1.001f);
-    EXPECT_GT(settled, 0.95f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sines, OutputLimiterSettles,
-                         testing::Values(LoudSine { 48000.0, 220.0, 4.0 }, LoudSine { 48000.0, 30.0, 2.0 },
-                                         LoudSine { 96000.0, 20000.0, 2.0 }, LoudSine { 44100.0, 19000.0, 1.3 },
-                                         LoudSine { 22050.0, 10000.0, 8.0 }));
 } // namespace

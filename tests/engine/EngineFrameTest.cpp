@@ -40,28 +40,27 @@ TEST(EngineMix, IsAnEqualPowerBlendOfDryAndWet)
 }
 
 // The mix's dry part is delayed by the same lookahead as the wet part, so the
-// latency the host compensates is true for the whole output.
+// latency the host compensates is true for the whole output; with both gains
+// at rest the dry part nulls against the input.
 class DryPath : public testing::TestWithParam<double>
 {
 };
 
-TEST_P(DryPath, AtMixZeroIsTheInputTimesBothGainsDelayedByTheLatency)
+TEST_P(DryPath, AtMixZeroIsExactlyTheInputDelayedByTheLatency)
 {
     const double rate = GetParam();
-    const auto at = static_cast<size_t>(rate * 0.05);
     EngineHarness h(rate, 256, withMix(0.0f));
     const int latency = h.engine->getLatencySamples();
     ASSERT_EQ(latency, VelmoraEngine::latencyForRate(rate));
 
-    const Stereo out = h.run(velmora::test::impulse(static_cast<size_t>(rate * 0.1), at, 0.5f));
-
-    const double unity = velmora::gainForValue(0.909f);
-    const auto arrival = at + static_cast<size_t>(latency);
-    EXPECT_NEAR(out.left[arrival], 0.5 * unity * unity, 1e-6);
-    EXPECT_NEAR(out.right[arrival], 0.5 * unity * unity, 1e-6);
-    EXPECT_NEAR(20.0 * std::log10(unity * unity), -0.012, 1e-5);
-    for (size_t i = at; i < out.size(); ++i)
-        ASSERT_TRUE(i == arrival || std::abs(out.left[i]) < 1e-6f) << "sound at sample " << i;
+    const Stereo input = velmora::test::noise(static_cast<size_t>(rate * 0.1), 0.5f);
+    const Stereo out = h.run(input);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const bool early = i < static_cast<size_t>(latency);
+        ASSERT_EQ(out.left[i], early ? 0.0f : input.left[i - static_cast<size_t>(latency)]) << "at " << i;
+        ASSERT_EQ(out.right[i], early ? 0.0f : input.right[i - static_cast<size_t>(latency)]) << "at " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DryPath, testing::Values(44100.0, 48000.0, 96000.0));
@@ -339,7 +338,10 @@ TEST(EngineRouting, ACharacterOrderChangeFadesTheWetPartOnlyAndCommitsInSilence)
     ASSERT_GT(commitBlock, 20);
     const auto commitSample = static_cast<size_t>(commitBlock * 256);
     EXPECT_GE(commitSample - 20 * 256, 1200u) << "the fade-out lasted less than 25 ms";
-    EXPECT_LT(std::abs(wet.left[commitSample - 1]), 1e-12f) << "the block before the commit ends in silence";
+    // The output limiter's look-ahead delays everything after the mix.
+    const auto limiterDelay = static_cast<size_t>(h.engine->outputLimiter.lookahead);
+    EXPECT_LT(std::abs(wet.left[commitSample - 1 + limiterDelay]), 1e-12f)
+        << "the block before the commit ends in silence";
     EXPECT_GT(velmora::test::rms(wet.left, commitSample + 2400, commitSample + 4800), 0.01);
 }
 } // namespace

@@ -226,7 +226,7 @@ void runDucker(Render& r, bool reference, float amount, double keyLevel)
 {
     Ducker ducker;
     ducker.referenceArithmetic = reference;
-    ducker.prepare(48000.0);
+    ducker.prepare(48000.0, 240);
     std::vector<double> keyLeft, keyRight;
     inBlocks(r,
              [&](double* l, double* rr, int n)

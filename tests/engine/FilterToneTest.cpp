@@ -20,36 +20,119 @@ double magnitude(const FilterTone::Biquad& c, double frequency, double rate = kR
     return std::abs((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2));
 }
 
-bool isIdentity(const FilterTone::Biquad& c)
-{
-    return c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0;
-}
-
-struct BypassCase
+struct PathCase
 {
     double highPassHz, lowPassHz;
-    bool highPassBypassed, lowPassBypassed;
+    bool highPassIn, lowPassIn;
 };
 
-class FilterBypass : public testing::TestWithParam<BypassCase>
+class FilterPath : public testing::TestWithParam<PathCase>
 {
 };
 
-TEST_P(FilterBypass, HappensOnlyOutsideTheAudibleCorners)
+// Where the readouts say "BYPASS" (the high-pass at 30 Hz, the low-pass from
+// 19950 Hz), the filter is out of the path and the signal passes exactly as
+// it came; one step inside, it filters.
+TEST_P(FilterPath, IsOutExactlyWhereTheReadoutSaysBypass)
 {
     const auto c = GetParam();
     FilterTone f;
-    f.prepare(kRate);
+    f.prepare(kRate, c.highPassHz, c.lowPassHz);
     f.setCutoffs(c.highPassHz, c.lowPassHz);
-    EXPECT_EQ(isIdentity(f.highPass), c.highPassBypassed);
-    EXPECT_EQ(isIdentity(f.lowPass), c.lowPassBypassed);
+    const auto noise = velmora::test::noise(4096, 0.5f);
+    std::vector<double> left(noise.left.begin(), noise.left.end()), right(noise.right.begin(), noise.right.end());
+    f.process(left.data(), right.data(), 4096);
+    bool untouched = true;
+    for (size_t i = 0; i < left.size(); ++i)
+        untouched = untouched && left[i] == static_cast<double>(noise.left[i]) &&
+                    right[i] == static_cast<double>(noise.right[i]);
+    EXPECT_EQ(untouched, !c.highPassIn && !c.lowPassIn);
+    EXPECT_EQ(FilterTone::highPassInPath(c.highPassHz), c.highPassIn);
+    EXPECT_EQ(FilterTone::lowPassInPath(c.lowPassHz), c.lowPassIn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corners, FilterBypass,
-                         testing::Values(BypassCase { 20.0, 20000.0, true, true },   // the start values after prepare
-                                         BypassCase { 20.99, 19999.01, true, true }, //
-                                         BypassCase { 21.0, 19999.0, false, false }, //
-                                         BypassCase { 30.0, 500.0, false, false }));
+INSTANTIATE_TEST_SUITE_P(Settings, FilterPath,
+                         testing::Values(PathCase { 30.0, 20000.0, false, false },
+                                         PathCase { 30.5, 19950.0, false, false },
+                                         PathCase { 31.0, 20000.0, true, false },
+                                         PathCase { 30.0, 19949.0, false, true },
+                                         PathCase { 20.0, 19999.0, false, false }));
+
+struct SwitchCase
+{
+    double frequency;   // of the test tone, where the filter changes it most
+    double inHz, outHz; // the setting inside the path and the one at BYPASS
+    bool highPass;
+};
+
+class FilterPathSwitch : public testing::TestWithParam<SwitchCase>
+{
+};
+
+// Taking a filter out of the path, or putting it back, crosses over from the
+// filtered signal to the plain one (or back) in 10 ms, never in a jump, and
+// once over, the signal is exactly the plain one.
+TEST_P(FilterPathSwitch, CrossesOverWithoutAJump)
+{
+    const auto c = GetParam();
+    const int n = 9600, block = 480, half = n / 2;
+    const double otherHp = 30.0, otherLp = 20000.0;
+    const auto render = [&](double before, double after)
+    {
+        FilterTone f;
+        f.prepare(kRate, c.highPass ? before : otherHp, c.highPass ? otherLp : before);
+        std::vector<double> left(n), right(n);
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                0.5 * std::sin(2.0 * kPi * c.frequency * i / kRate);
+        for (int start = 0; start < n; start += block)
+        {
+            const double setting = start < half ? before : after;
+            f.setCutoffs(c.highPass ? c.inHz : otherHp, c.highPass ? otherLp : c.inHz);
+            f.setPaths(c.highPass ? setting : otherHp, c.highPass ? otherLp : setting);
+            f.process(left.data() + start, right.data() + start, block);
+        }
+        return left;
+    };
+    const auto filtered = render(c.inHz, c.inHz);
+    const auto plain = render(c.outHz, c.outHz);
+
+    for (const bool goingOut : { true, false })
+    {
+        const auto y = goingOut ? render(c.inHz, c.outHz) : render(c.outHz, c.inHz);
+        // How much of the filtered signal is heard, read wherever the two
+        // signals are far enough apart to tell; it may move by no more than a
+        // 10 ms crossing does per sample.
+        const double fastestStep = 1.0 / (0.01 * kRate);
+        double share = goingOut ? 1.0 : 0.0;
+        size_t last = 0;
+        int moving = 0;
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            const double apart = filtered[i] - plain[i];
+            if (std::abs(apart) < 0.05)
+                continue;
+            const double now = (y[i] - plain[i]) / apart;
+            ASSERT_GE(now, -1e-9) << i;
+            ASSERT_LE(now, 1.0 + 1e-9) << i;
+            ASSERT_LE(std::abs(now - share), 1.01 * fastestStep * static_cast<double>(i - last) + 1e-9)
+                << (goingOut ? "out" : "in") << ": a jump at " << i;
+            moving += std::abs(now - share) > 1e-12 ? 1 : 0;
+            share = now;
+            last = i;
+        }
+        EXPECT_GT(moving, 100) << "the crossing should take many samples";
+        EXPECT_EQ(share, goingOut ? 0.0 : 1.0);
+        if (!goingOut)
+            continue;
+        for (int i = half + block; i < n; ++i)
+            ASSERT_EQ(y[static_cast<size_t>(i)], plain[static_cast<size_t>(i)]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilterPathSwitch,
+                         testing::Values(SwitchCase { 25.0, 31.0, 30.0, true },
+                                         SwitchCase { 19000.0, 19949.0, 20000.0, false }));
 
 struct CornerCase
 {
@@ -81,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Corners, ButterworthCorners,
 TEST(FilterTone, StaysStableWhenTheCornerIsAboveNyquist)
 {
     FilterTone f;
-    f.prepare(22050.0);
-    f.setCutoffs(30.0, 19000.0);
+    f.prepare(22050.0, 31.0, 19000.0);
+    f.setCutoffs(31.0, 19000.0);
     std::vector<double> left(44100), right(44100);
     left[0] = right[0] = 1.0;
     f.process(left.data(), right.data(), static_cast<int>(left.size()));
@@ -148,7 +231,7 @@ TEST(FilterTone, PrepareAndResetClearEveryHistory)
     for (const bool viaPrepare : { false, true })
     {
         FilterTone f;
-        f.prepare(kRate);
+        f.prepare(kRate, 100.0, 1000.0);
         f.setCutoffs(100.0, 1000.0);
         f.setTilt(6.0);
         std::vector<double> left(256, 0.5), right(256, -0.5);
@@ -157,7 +240,7 @@ TEST(FilterTone, PrepareAndResetClearEveryHistory)
         ASSERT_NE(f.tiltStateLeft, 0.0);
 
         if (viaPrepare)
-            f.prepare(kRate);
+            f.prepare(kRate, 100.0, 1000.0);
         else
             f.reset();
         std::vector<double> silenceLeft(64, 0.0), silenceRight(64, 0.0);

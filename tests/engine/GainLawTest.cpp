@@ -6,34 +6,41 @@
 
 namespace
 {
-struct GainCase
+double decibels(float value)
 {
-    float value;
-    double expectedDb; // NAN: silence
-};
-
-class GainLaw : public testing::TestWithParam<GainCase>
-{
-};
-
-TEST_P(GainLaw, MapsTheControlValueToItsGain)
-{
-    const auto [value, expectedDb] = GetParam();
-    const double gain = velmora::gainForValue(value);
-    if (std::isnan(expectedDb))
-        EXPECT_EQ(gain, 0.0);
-    else
-        EXPECT_NEAR(20.0 * std::log10(gain), expectedDb, 1e-9);
+    return 20.0 * std::log10(velmora::gainForValue(value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, GainLaw,
-                         testing::Values(GainCase { 0.0f, NAN }, GainCase { 0.001f, NAN }, GainCase { -0.5f, NAN },
-                                         GainCase { 0.002f, 66.0 * static_cast<double>(0.002f) - 60.0 },
-                                         GainCase { 0.909f, 66.0 * static_cast<double>(0.909f) - 60.0 },
-                                         GainCase { 1.0f, 6.0 }));
-
-TEST(GainLaw, UnityControlIsAboutZeroDecibels)
+TEST(GainLaw, IsSilentAtTheBottom)
 {
-    EXPECT_NEAR(20.0 * std::log10(velmora::gainForValue(0.909f)), -0.006, 1e-5);
+    for (const float v : { 0.0f, 0.001f, -0.5f })
+        EXPECT_EQ(velmora::gainForValue(v), 0.0) << v;
+}
+
+// Both knobs at rest and the mix at 0 must null against the input.
+TEST(GainLaw, GivesExactlyUnityAtTheRestingPosition)
+{
+    EXPECT_EQ(velmora::gainForValue(velmora::kUnityGainValue), 1.0);
+}
+
+TEST(GainLaw, ReachesSixDecibelsAtTheTop)
+{
+    EXPECT_NEAR(decibels(1.0f), 6.0, 1e-12);
+}
+
+// The readouts show 66 dB of travel in a straight line from -60 dB; the gain
+// never strays from what they show by more than the bend at unity needs, and
+// it rises all the way.
+TEST(GainLaw, StaysWithinAHairOfTheReadoutsLineAndRises)
+{
+    double previous = 0.0;
+    for (int i = 2; i <= 1000; ++i)
+    {
+        const float v = static_cast<float>(i) / 1000.0f;
+        const double gain = velmora::gainForValue(v);
+        ASSERT_GT(gain, previous) << v;
+        ASSERT_NEAR(decibels(v), 66.0 * static_cast<double>(v) - 60.0, 0.0061) << v;
+        previous = gain;
+    }
 }
 } // namespace

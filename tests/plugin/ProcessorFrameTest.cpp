@@ -261,4 +261,24 @@ TEST(ProcessorFrame, ReservedParametersLeaveTheAudioUnchanged)
     };
     EXPECT_EQ(render(false), render(true));
 }
+
+// The two switches kept with the state reach the engine with the next block,
+// whichever thread set them.
+TEST(ProcessorFrame, TheEngineSwitchesReachTheSnapshotAtTheNextBlock)
+{
+    VelmoraProcessor p;
+    prepare(p, 48000.0, 256);
+    juce::MidiBuffer midi;
+    for (const bool on : { true, false, true })
+    {
+        p.highQuality = on;
+        p.truePeakCeiling = !on;
+        auto buffer = noiseBuffer(2, 256, 7);
+        p.processBlock(buffer, midi);
+        EXPECT_EQ(p.engine.params.high_quality, on);
+        EXPECT_EQ(p.engine.params.true_peak, !on);
+        EXPECT_EQ(p.engine.driveEffect.highQuality, on);
+        EXPECT_EQ(p.engine.outputLimiter.truePeak, !on);
+    }
+}
 } // namespace

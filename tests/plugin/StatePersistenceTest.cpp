@@ -46,7 +46,7 @@ void setEveryParameterAwayFromItsDefault(VelmoraProcessor& p)
     }
 }
 
-const PageFields kUnusualFields { false, 17, true, true, 1234, 777, true };
+const PageFields kUnusualFields { false, 17, true, true, 1234, 777, true, true, true };
 
 juce::MemoryBlock readFile(const juce::File& file)
 {
@@ -81,7 +81,8 @@ TEST(StateSaving, WritesTheEnvelopeAroundOneLineOfXml)
     EXPECT_TRUE(text.starts_with(std::string(kDeclaration) + "<VelmoraParameters hissEnabled=\"0\" presetIndex=\"17\" "
                                                              "autoGainEnabled=\"1\" ascendDescendLinked=\"1\" "
                                                              "editorWidth=\"1234\" editorHeight=\"777\" "
-                                                             "advancedOpen=\"1\" paramSchema=\"141\">"))
+                                                             "advancedOpen=\"1\" highQuality=\"1\" truePeak=\"1\" "
+                                                             "paramSchema=\"141\">"))
         << text.substr(0, 300);
     EXPECT_TRUE(text.ends_with("</VelmoraParameters>"));
 
@@ -200,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                    { { "mix", 0.3f } },
                    [](VelmoraProcessor& p) { p.setPageFields(kUnusualFields); },
                    PageFields { true, 0, false, false, 0, 0, false } },
+        LoadCase { "TheEngineSwitchesComeBackOn",
+                   "<VelmoraParameters paramSchema=\"141\" highQuality=\"1\" truePeak=\"1\">" +
+                       params({ { "mix", "0.3" } }) + "</VelmoraParameters>",
+                   { { "mix", 0.3f } },
+                   {},
+                   PageFields { true, 0, false, false, 0, 0, false, true, true } },
         LoadCase { "UnnumberedStateRescalesHissAndSaturation",
                    "<VelmoraParameters>" + params({ { "hiss", "0" }, { "saturation", "0.5" } }) +
                        "</VelmoraParameters>",

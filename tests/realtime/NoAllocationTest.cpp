@@ -34,7 +34,7 @@ class AudioThread : public testing::TestWithParam<Routing>
 
 // The audio callback must never allocate: not in any routing, not while the
 // parameters move, not across routing fades, not in or out of the host's
-// bypass.
+// bypass, not while high quality and the true-peak ceiling come and go.
 TEST_P(AudioThread, NeverAllocatesWhileParametersMove)
 {
     const auto routing = GetParam();
@@ -74,6 +74,8 @@ TEST_P(AudioThread, NeverAllocatesWhileParametersMove)
             setParameter(p, "filter_path", (block / 40) % 2 == 0 ? 1.0f : 0.0f);
             setParameter(p, "dream_path", (block / 80) % 2 == 0 ? 1.0f : 0.0f);
         }
+        p.highQuality = (block / 30) % 2 == 1;
+        p.truePeakCeiling = (block / 50) % 2 == 1;
         p.timerCallback();
 
         const int n = 1 + random.nextInt(512);

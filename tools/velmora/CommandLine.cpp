@@ -108,6 +108,8 @@ void describe(CLI::App& app)
     {
         value(command, "--preset");
         value(command, "--set")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command.add_flag("--hq");
+        command.add_flag("--true-peak");
     };
 
     app.add_subcommand("version");
@@ -162,10 +164,20 @@ std::optional<ParseError> unknownWord(const CLI::App& command, const std::string
     return ParseError { name + ": unknown " + what + " '" + rest.front() + "'" };
 }
 
-// --preset and --set, taken by the commands that set up a processor.
+// --preset, --set, --hq and --true-peak, taken by the commands that set up a
+// processor.
 std::optional<ParseError> interpretSetup(const CLI::App& command, std::optional<int>& preset,
-                                         UserPresetName& userPreset, std::vector<ParameterSetting>& settings)
+                                         UserPresetName& userPreset, std::vector<ParameterSetting>& settings,
+                                         EngineSwitches& switches)
 {
+    // Only render and state make take the switches.
+    const auto given = [&command](const char* flag)
+    {
+        const auto* option = command.get_option_no_throw(flag);
+        return option != nullptr && option->count() > 0;
+    };
+    switches.highQuality = given("--hq");
+    switches.truePeak = given("--true-peak");
     if (const auto text = valueOf(command, "--preset"))
     {
         auto parsed = parsePreset(*text);
@@ -194,7 +206,7 @@ Parsed interpretRender(const CLI::App& command)
     Invocation inv;
     inv.verb = Invocation::Verb::Render;
     auto& r = inv.render;
-    if (auto error = interpretSetup(command, r.preset, r.userPreset, r.settings))
+    if (auto error = interpretSetup(command, r.preset, r.userPreset, r.settings, r.switches))
         return *error;
 
     r.stateIn = valueOf(command, "--state-in");
@@ -266,7 +278,8 @@ Parsed interpretStateMake(const CLI::App& command)
         return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::StateMake;
-    if (auto error = interpretSetup(command, inv.state.preset, inv.state.userPreset, inv.state.settings))
+    if (auto error = interpretSetup(command, inv.state.preset, inv.state.userPreset, inv.state.settings,
+                                    inv.state.switches))
         return *error;
     const auto& files = command.get_option("OUT")->results();
     if (files.size() != 1)
@@ -297,7 +310,8 @@ Parsed interpretPresetSave(const CLI::App& preset)
     Invocation inv;
     inv.verb = Invocation::Verb::PresetSave;
     auto& p = inv.presetSave;
-    if (auto error = interpretSetup(command, p.preset, p.userPreset, p.settings))
+    EngineSwitches noSwitches; // a preset holds parameters only
+    if (auto error = interpretSetup(command, p.preset, p.userPreset, p.settings, noSwitches))
         return *error;
     p.stateIn = valueOf(command, "--state-in");
     p.overwrite = command.count("--overwrite") > 0;
@@ -457,6 +471,9 @@ constexpr const char* kRenderOptions =
                           value (mix=0.3); with a unit it is read as the editor
                           shows it (mix=40%, expanse=500ms, hpf_freq=2k,
                           output_gain=-6dB, lpf_freq=bypass, char_pos=Last)
+  --hq                    high quality: the drive, dream and derez oversampled
+  --true-peak             hold the output under 0 dBTP (4x oversampled peaks),
+                          not only its samples under 0 dBFS
   --state-in FILE         load a saved state first (before --preset and --set)
   --state-out FILE        save the state after the render
   --block N               host block size in samples (default 512)
@@ -529,9 +546,11 @@ Name, version, latency at rate R (default 48000), tail, buses.
 Loads a saved state as a host would (older states are migrated) and prints
 every parameter and page field.
 )";
-    const std::string make = R"(usage: velmora state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
+    const std::string make =
+        R"(usage: velmora state make OUT [--preset INDEX|NAME] [--set ID=VALUE]... [--hq] [--true-peak]
 
-Writes a state blob: the factory preset first, then every --set in order.
+Writes a state blob: the factory preset first, then every --set in order;
+--hq and --true-peak turn those switches on in it.
 )";
     if (command == "state dump")
         return dump;
@@ -563,7 +582,7 @@ commands:
          [--overwrite]        save the settings as a user preset
   state dump FILE [--json]    load a saved state as a host would (older states are
                               migrated) and print every parameter and page field
-  state make OUT [--preset INDEX|NAME] [--set ID=VALUE]...
+  state make OUT [--preset INDEX|NAME] [--set ID=VALUE]... [--hq] [--true-peak]
                               write a state blob
   info [--json] [--rate R]    name, version, latency at rate R (default 48000), tail, buses
   help [COMMAND], --version   COMMAND --help (or -h) shows the usage of one command

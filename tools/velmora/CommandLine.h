@@ -30,6 +30,14 @@ struct ParameterSetting
 // command runs ("Name", or "User/Sub/Name" with its folder).
 using UserPresetName = std::optional<std::string>;
 
+// --hq and --true-peak: the engine's two switches of the saved state, turned
+// on; a state loaded with one on keeps it on without its flag.
+struct EngineSwitches
+{
+    bool highQuality = false;
+    bool truePeak = false;
+};
+
 struct RenderOptions
 {
     std::optional<std::string> input; // none: the built-in demo
@@ -46,6 +54,7 @@ struct RenderOptions
     UserPresetName userPreset;           // or a user preset
     std::optional<std::string> stateIn;  // a state blob loaded before everything else
     std::optional<std::string> stateOut; // where to save the state after the render
+    EngineSwitches switches;
 };
 
 // "state dump FILE" and "state make OUT".
@@ -55,6 +64,7 @@ struct StateOptions
     std::optional<int> preset;
     UserPresetName userPreset;
     std::vector<ParameterSetting> settings;
+    EngineSwitches switches;
 };
 
 // "preset save NAME": the settings to save, built as for a render.

@@ -77,8 +77,12 @@ std::optional<SetupError> saveStateFile(VelmoraProcessor& processor, const std::
 
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
                             const std::optional<UserPresetChoice>& userPreset,
-                            const std::vector<ParameterSetting>& settings)
+                            const std::vector<ParameterSetting>& settings, const EngineSwitches& switches)
 {
+    if (switches.highQuality)
+        processor.highQuality = true;
+    if (switches.truePeak)
+        processor.truePeakCeiling = true;
     if (preset)
         PresetManager::applyFactoryPreset(processor, *preset);
     if (userPreset)
@@ -90,12 +94,12 @@ void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> pres
 
 std::optional<SetupError> setUpProcessor(VelmoraProcessor& processor, const std::optional<std::string>& stateIn,
                                          std::optional<int> preset, const std::optional<UserPresetChoice>& userPreset,
-                                         const std::vector<ParameterSetting>& settings)
+                                         const std::vector<ParameterSetting>& settings, const EngineSwitches& switches)
 {
     if (stateIn)
         if (auto error = loadStateFile(processor, *stateIn))
             return error;
-    applyPresetAndSettings(processor, preset, userPreset, settings);
+    applyPresetAndSettings(processor, preset, userPreset, settings, switches);
     return std::nullopt;
 }
 

@@ -40,16 +40,17 @@ std::optional<SetupError> checkWritable(const std::string& path);
 
 // The preset first (a factory one, or a user one, which sets mix and the gains
 // only when the state loaded says user presets do), then every --set in
-// order, so a --set wins.
+// order, so a --set wins; then the switches asked for are turned on.
 void applyPresetAndSettings(VelmoraProcessor& processor, std::optional<int> preset,
                             const std::optional<UserPresetChoice>& userPreset,
-                            const std::vector<ParameterSetting>& settings);
+                            const std::vector<ParameterSetting>& settings, const EngineSwitches& switches = {});
 
 // A processor set up as a command asks: the saved state `stateIn` first, when
 // given, then the preset and the settings as above. Fails, with nothing
 // applied, when the state cannot be loaded.
 std::optional<SetupError> setUpProcessor(VelmoraProcessor& processor, const std::optional<std::string>& stateIn,
                                          std::optional<int> preset, const std::optional<UserPresetChoice>& userPreset,
-                                         const std::vector<ParameterSetting>& settings);
+                                         const std::vector<ParameterSetting>& settings,
+                                         const EngineSwitches& switches = {});
 
 } // namespace velmora::cli

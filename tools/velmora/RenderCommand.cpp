@@ -372,7 +372,8 @@ int runRender(const RenderOptions& options, Io& io)
         }
 
     VelmoraProcessor processor;
-    if (auto error = setUpProcessor(processor, options.stateIn, options.preset, userPreset, options.settings))
+    if (auto error = setUpProcessor(processor, options.stateIn, options.preset, userPreset, options.settings,
+                                    options.switches))
     {
         io.err << "velmora: " << error->message << '\n';
         return kExitFileError;
@@ -528,8 +529,8 @@ int runRender(const RenderOptions& options, Io& io)
             io.out << "saved the state to " << *options.stateOut << '\n';
     }
 
-    // The output limiter lets peaks a little over full scale through; an
-    // integer file clips them, and that must not pass unnoticed.
+    // The output limiter holds full scale; should a sample ever pass it, an
+    // integer file clips it, and that must not pass unnoticed.
     if (const auto clipped = destination.clippedSamples(); clipped > 0)
     {
         std::ostringstream note;

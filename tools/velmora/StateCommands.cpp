@@ -38,10 +38,15 @@ std::vector<Field> fieldsOf(const state::PageFields& f)
 {
     const auto flag = [](const char* name, bool b) { return Field { name, b ? "true" : "false", true, b, 0 }; };
     const auto number = [](const char* name, int n) { return Field { name, std::to_string(n), false, false, n }; };
-    return { flag("hissEnabled", f.hissEnabled),         number("presetIndex", f.presetIndex),
-             flag("autoGainEnabled", f.autoGainEnabled), flag("ascendDescendLinked", f.ascendDescendLinked),
-             number("editorWidth", f.editorWidth),       number("editorHeight", f.editorHeight),
-             flag("advancedOpen", f.advancedOpen) };
+    return { flag("hissEnabled", f.hissEnabled),
+             number("presetIndex", f.presetIndex),
+             flag("autoGainEnabled", f.autoGainEnabled),
+             flag("ascendDescendLinked", f.ascendDescendLinked),
+             number("editorWidth", f.editorWidth),
+             number("editorHeight", f.editorHeight),
+             flag("advancedOpen", f.advancedOpen),
+             flag("highQuality", f.highQuality),
+             flag("truePeak", f.truePeak) };
 }
 } // namespace
 
@@ -109,7 +114,7 @@ int runStateMake(const StateOptions& options, Io& io)
         return status;
 
     VelmoraProcessor processor;
-    applyPresetAndSettings(processor, options.preset, userPreset, options.settings);
+    applyPresetAndSettings(processor, options.preset, userPreset, options.settings, options.switches);
     if (auto error = saveStateFile(processor, options.file))
     {
         io.err << "velmora: " << error->message << '\n';

@@ -107,6 +107,35 @@ describe("the advanced panel", () => {
   });
 });
 
+describe("the engine switches", () => {
+  it("sit clear of the knobs, light when on and send their requests", async () => {
+    await withPage(openPage(session.browser, session.url, { standIn: { initialisation: { advancedOpen: true } } }), async (p) => {
+      await p.page.setViewportSize({ width: 1000, height: 794 });
+      await p.page.waitForSelector(".engine-switch");
+      const switches = p.page.locator(".engine-switch");
+      expect(await switches.allTextContents()).toEqual(["HIGH QUALITY", "TRUE PEAK"]);
+
+      // Nothing covers a switch, and no knob's box meets one.
+      const clear = await p.page.evaluate(() => {
+        const boxes = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.getBoundingClientRect());
+        const meets = (a: DOMRect, b: DOMRect) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        const knobs = [...document.querySelectorAll(".advanced-panel [role=slider]")].map((e) => e.closest("div")!.getBoundingClientRect());
+        return boxes(".engine-switch").every((s) => {
+          const top = document.elementFromPoint(s.left + s.width / 2, s.top + s.height / 2);
+          return top?.classList.contains("engine-switch") && !knobs.some((k) => meets(s, k));
+        });
+      });
+      expect(clear).toBe(true);
+
+      await p.page.click("text=HIGH QUALITY");
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "setHighQuality" && m.payload === true), "setHighQuality");
+      await expect.poll(() => switches.first().getAttribute("aria-pressed")).toBe("true");
+      await p.page.screenshot({ path: screenshotPath("advanced-engine-switches.png") });
+      expect(p.errors).toEqual([]);
+    });
+  });
+});
+
 describe("the background", () => {
   it("stays off by itself on a software GL, and the backdrop shows", async () => {
     await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {

@@ -113,6 +113,8 @@ export const DEFAULT_INITIALISATION: Record<string, unknown> = {
   advancedOpen: false,
   autoGainEnabled: false,
   ascendDescendLinked: false,
+  highQuality: false,
+  truePeak: false,
   paramIndices: {},
 };
 

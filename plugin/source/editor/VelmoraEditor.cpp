@@ -40,12 +40,14 @@ const juce::Displays::Display* primaryDisplay()
 }
 } // namespace
 
-const std::array<VelmoraEditor::PageRequest, 13> VelmoraEditor::kPageRequests { {
+const std::array<VelmoraEditor::PageRequest, 15> VelmoraEditor::kPageRequests { {
     { "logDpr", &VelmoraEditor::logDpr },
     { "setHiss", &VelmoraEditor::setHiss },
     { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
     { "setRackOrder", &VelmoraEditor::setRackOrder },
     { "setAscendDescendLinked", &VelmoraEditor::setAscendDescendLinked },
+    { "setHighQuality", &VelmoraEditor::setHighQuality },
+    { "setTruePeak", &VelmoraEditor::setTruePeak },
     { "setEditorDesignHeight", &VelmoraEditor::setEditorDesignHeight },
     { "loadPreset", &VelmoraEditor::loadPreset },
     { "copyParamsToClipboard", &VelmoraEditor::copyParamsToClipboard },
@@ -294,6 +296,16 @@ void VelmoraEditor::setRackOrder(const juce::var& payload)
 void VelmoraEditor::setAscendDescendLinked(const juce::var& payload)
 {
     processorRef.ascendDescendLinked = static_cast<bool>(payload);
+}
+
+void VelmoraEditor::setHighQuality(const juce::var& payload)
+{
+    processorRef.highQuality = static_cast<bool>(payload);
+}
+
+void VelmoraEditor::setTruePeak(const juce::var& payload)
+{
+    processorRef.truePeakCeiling = static_cast<bool>(payload);
 }
 
 void VelmoraEditor::setEditorDesignHeight(const juce::var& payload)

@@ -55,7 +55,7 @@ private:
         const char* name;
         void (VelmoraEditor::*handler)(const juce::var&);
     };
-    static const std::array<PageRequest, 13> kPageRequests;
+    static const std::array<PageRequest, 15> kPageRequests;
 
     juce::WebBrowserComponent::Options buildOptions();
     // The free area of the screen the editor is on (or will open on).
@@ -68,6 +68,8 @@ private:
     void setAutoGainEnabled(const juce::var& payload);
     void setRackOrder(const juce::var& payload);
     void setAscendDescendLinked(const juce::var& payload);
+    void setHighQuality(const juce::var& payload);
+    void setTruePeak(const juce::var& payload);
     void setEditorDesignHeight(const juce::var& payload);
     void loadPreset(const juce::var& payload);
     void copyParamsToClipboard(const juce::var& payload);

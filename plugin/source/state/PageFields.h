@@ -15,6 +15,13 @@ struct PageFields
     int editorWidth = 0;
     int editorHeight = 0;
     bool advancedOpen = false;
+    // Two switches of the engine, kept with the state rather than as host
+    // parameters so that the host's parameter list stays as it was: the
+    // character stages oversampled, and the output ceiling on true peaks.
+    // Saved only when on, so a state without them loads them off and a
+    // version without them reads the state unchanged.
+    bool highQuality = false;
+    bool truePeak = false;
 
     bool operator==(const PageFields&) const = default;
 };

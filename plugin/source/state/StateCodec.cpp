@@ -60,6 +60,10 @@ void encodeState(const juce::ValueTree& parameters, const PageFields& fields, co
     xml->setAttribute(toJuce(kPageFieldAttributes[4]), fields.editorWidth);
     xml->setAttribute(toJuce(kPageFieldAttributes[5]), fields.editorHeight);
     xml->setAttribute(toJuce(kPageFieldAttributes[6]), flag(fields.advancedOpen));
+    if (fields.highQuality)
+        xml->setAttribute(toJuce(kPageFieldAttributes[7]), 1);
+    if (fields.truePeak)
+        xml->setAttribute(toJuce(kPageFieldAttributes[8]), 1);
     xml->setAttribute(toJuce(kParamSchemaAttribute), juce::String(kParamSchema));
     writeSessionFields(session, *xml);
 

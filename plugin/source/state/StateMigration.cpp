@@ -202,6 +202,8 @@ std::optional<MigratedState> migrateState(std::unique_ptr<XmlNode> root)
     fields.editorWidth = readInteger(*root, "editorWidth");
     fields.editorHeight = readInteger(*root, "editorHeight");
     fields.advancedOpen = readFlag(*root, "advancedOpen", false);
+    fields.highQuality = readFlag(*root, "highQuality", false);
+    fields.truePeak = readFlag(*root, "truePeak", false);
 
     std::erase_if(root->children, [](const std::unique_ptr<XmlNode>& child)
                   { return equalsIgnoringCase(child->tag, kRetiredMidiElement); });

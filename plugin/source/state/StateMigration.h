@@ -20,10 +20,11 @@ inline constexpr std::string_view kParamElement = "PARAM";
 inline constexpr int kParamSchema = 141;
 inline constexpr std::string_view kParamSchemaAttribute = "paramSchema";
 
-// The root attributes of the page-side fields, in the order they are saved.
-inline constexpr std::array<std::string_view, 7> kPageFieldAttributes {
-    "hissEnabled", "presetIndex",  "autoGainEnabled", "ascendDescendLinked",
-    "editorWidth", "editorHeight", "advancedOpen",
+// The root attributes of the page-side fields, in the order they are saved;
+// the last two only when they are on.
+inline constexpr std::array<std::string_view, 9> kPageFieldAttributes {
+    "hissEnabled",  "presetIndex", "autoGainEnabled", "ascendDescendLinked", "editorWidth", "editorHeight",
+    "advancedOpen", "highQuality", "truePeak",
 };
 
 struct MigratedState

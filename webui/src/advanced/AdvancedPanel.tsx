@@ -4,6 +4,7 @@ import { Knob } from "../controls/Knob";
 import { setHoverReadout } from "../controls/hoverReadout";
 import { PenOnSquareIcon } from "../controls/icons";
 import { textPx } from "../stage/design";
+import { EngineSwitches } from "./EngineSwitches";
 import { PathSelector } from "./PathSelector";
 import { SignalFlowPopup } from "./SignalFlowPopup";
 import "./advanced.css";
@@ -15,8 +16,8 @@ const TITLES: readonly [string, number][] = [
 ];
 
 // The second card: filters and EQ, the finer reverb controls, the dream
-// stage's hiss, drift and wow rate, the filter and dream paths and the
-// character order.
+// stage's hiss, drift and wow rate, the filter and dream paths, the
+// character order, and the high-quality and true-peak switches.
 export function AdvancedPanel() {
   const [signalFlowOpen, setSignalFlowOpen] = useState(false);
   const [emblemLit, setEmblemLit] = useState(false);
@@ -55,6 +56,7 @@ export function AdvancedPanel() {
       />
       <Knob id="damping" size="advanced" x={437.5} y={678.6} />
       <Knob id="mod_rate" size="advanced" x={562.3} y={678.6} />
+      <EngineSwitches />
 
       <Knob id="hiss" size="advanced" x={691.5} y={586.7} />
       <Knob id="wow_rnd" size="advanced" x={811.5} y={586.7} />

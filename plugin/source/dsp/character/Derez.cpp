@@ -56,6 +56,8 @@ void Derez::clearState()
     holdPhaseA = holdPhaseB = 0.0;
     heldLeftA = heldRightA = heldLeftB = heldRightB = 0.0;
     envelopeLeft = envelopeRight = kEnvelopeFloor;
+    for (auto& r : recent)
+        r.fill(0.0);
 }
 
 double Derez::followEnvelope(double x, double& envelope) const
@@ -65,6 +67,63 @@ double Derez::followEnvelope(double x, double& envelope) const
     envelope = std::max(c * envelope + (1.0 - c) * level, kEnvelopeFloor);
     return envelope;
 }
+
+namespace
+{
+// A hold clock at its own rate on the samples' grid. After a tick, its phase
+// is how long before the sample, in samples (0 to 1), the tick's instant was.
+struct HoldClock
+{
+    double& phase;
+    double period;
+    bool ticked = false;
+
+    void advance()
+    {
+        phase += 1.0;
+        ticked = phase >= period;
+        if (ticked)
+            phase -= period;
+    }
+};
+
+// The band-limited signal `ago` samples (0 to 1) before the newest sample x,
+// through the cubic on the last four samples.
+double valueBefore(const std::array<double, 3>& recent, double x, double ago)
+{
+    const double p = 3.0 - ago; // the position among the four, 0 the oldest
+    return -recent[0] * (p - 1.0) * (p - 2.0) * (p - 3.0) / 6.0 + recent[1] * p * (p - 2.0) * (p - 3.0) / 2.0 -
+           recent[2] * p * (p - 1.0) * (p - 3.0) / 2.0 + x * p * (p - 1.0) * (p - 2.0) / 6.0;
+}
+
+// One branch of one channel. A plain hold takes the sample on which its
+// clock ticks; an exact one takes the signal at the tick's instant and puts
+// the step there, the new value for the part of the sample after it.
+struct Hold
+{
+    double& held;
+    std::array<double, 3>& recent;
+
+    double next(double filtered, const HoldClock& clock, double envelope, bool exact)
+    {
+        if (!exact)
+        {
+            if (clock.ticked)
+                held = Derez::quantise(filtered, envelope);
+            return held;
+        }
+        double out = held;
+        if (clock.ticked)
+        {
+            const double before = held;
+            held = Derez::quantise(valueBefore(recent, filtered, clock.phase), envelope);
+            out = before + (held - before) * clock.phase;
+        }
+        recent = { recent[1], recent[2], filtered };
+        return out;
+    }
+};
+} // namespace
 
 void Derez::processStereo(double* left, double* right, int numSamples, float startAmount, float endAmount)
 {
@@ -88,6 +147,9 @@ void Derez::processStereo(double* left, double* right, int numSamples, float sta
     // The first sample already takes one step; the last lands on endAmount.
     const double step = (static_cast<double>(endAmount) - static_cast<double>(startAmount)) / numSamples;
     double d = startAmount;
+    HoldClock clockA { holdPhaseA, periodA }, clockB { holdPhaseB, periodB };
+    Hold holdLeftA { heldLeftA, recent[0] }, holdRightA { heldRightA, recent[1] };
+    Hold holdLeftB { heldLeftB, recent[2] }, holdRightB { heldRightB, recent[3] };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -100,28 +162,15 @@ void Derez::processStereo(double* left, double* right, int numSamples, float sta
         const double eLeft = followEnvelope(x, envelopeLeft);
         const double eRight = followEnvelope(y, envelopeRight);
 
-        const double filteredLeftA = leftA2.process(leftA1.process(x));
-        const double filteredRightA = rightA2.process(rightA1.process(y));
-        holdPhaseA += 1.0;
-        if (holdPhaseA >= periodA)
-        {
-            holdPhaseA -= periodA;
-            heldLeftA = quantise(filteredLeftA, eLeft);
-            heldRightA = quantise(filteredRightA, eRight);
-        }
+        clockA.advance();
+        clockB.advance();
+        const double a = holdLeftA.next(leftA2.process(leftA1.process(x)), clockA, eLeft, exactHolds);
+        const double ar = holdRightA.next(rightA2.process(rightA1.process(y)), clockA, eRight, exactHolds);
+        const double b = holdLeftB.next(leftB2.process(leftB1.process(x)), clockB, eLeft, exactHolds);
+        const double br = holdRightB.next(rightB2.process(rightB1.process(y)), clockB, eRight, exactHolds);
 
-        const double filteredLeftB = leftB2.process(leftB1.process(x));
-        const double filteredRightB = rightB2.process(rightB1.process(y));
-        holdPhaseB += 1.0;
-        if (holdPhaseB >= periodB)
-        {
-            holdPhaseB -= periodB;
-            heldLeftB = quantise(filteredLeftB, eLeft);
-            heldRightB = quantise(filteredRightB, eRight);
-        }
-
-        const double wetLeft = heldLeftA + (heldLeftB - heldLeftA) * blend;
-        const double wetRight = heldRightA + (heldRightB - heldRightA) * blend;
+        const double wetLeft = a + (b - a) * blend;
+        const double wetRight = ar + (br - ar) * blend;
         left[i] = x + (wetLeft - x) * mix;
         right[i] = y + (wetRight - y) * mix;
     }

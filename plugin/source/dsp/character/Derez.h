@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace velmora
 {
 
@@ -9,6 +11,12 @@ namespace velmora
 // the amount crossfades from dry to the first (0 to 0.5) and then from the
 // first to the second (0.5 to 1). The hold clocks run at fractional rates, so
 // their rhythm does not depend on the host rate dividing evenly.
+//
+// With exact holds (for high quality, run oversampled) each hold takes the
+// band-limited signal at the very instant its clock ticks, between samples,
+// and the step to it lands there too, spread over the sample it falls in, so
+// the holds keep their own rate's grid instead of the host's. The quantising
+// and the rate reduction themselves are as before.
 class Derez
 {
 public:
@@ -52,6 +60,9 @@ public:
     // endAmount. With both below 0.0001 nothing is touched.
     void processStereo(double* left, double* right, int numSamples, float startAmount, float endAmount);
 
+    // Set before a block: hold at the clocks' exact instants.
+    bool exactHolds = false;
+
     double sampleRate = 44100.0;
     double holdPhaseA = 0.0, holdPhaseB = 0.0;
     double heldLeftA = 0.0, heldRightA = 0.0;
@@ -62,6 +73,10 @@ public:
     bool active = false;
     Biquad leftA1, leftA2, rightA1, rightA2;
     Biquad leftB1, leftB2, rightB1, rightB2;
+
+    // The last three band-limited samples of each branch and channel, for the
+    // exact holds: A left, A right, B left, B right.
+    std::array<std::array<double, 3>, 4> recent {};
 
 private:
     void clearState();

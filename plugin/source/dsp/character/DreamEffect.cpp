@@ -62,6 +62,9 @@ void DreamEffect::prepare(double newSampleRate, int hostBlockSize)
     dryRight.assign(static_cast<std::size_t>(maxBlockSize), 0.0);
     dcCoeff = poleFor(60.0, sampleRate);
 
+    // The stages start on the quality asked for, without crossing over.
+    tapeLeft.highQuality = tapeRight.highQuality = highQuality;
+    heatLeft.highQuality = heatRight.highQuality = highQuality;
     tapeLeft.prepare(sampleRate, maxBlockSize);
     tapeRight.prepare(sampleRate, maxBlockSize);
     heatLeft.prepare(sampleRate, HeatChannel::kLeftChannel);
@@ -88,6 +91,8 @@ void DreamEffect::process(double* left, double* right, int numSamples)
 
     tapeLeft.tone = kTapeTone;
     tapeRight.tone = kTapeTone;
+    tapeLeft.highQuality = tapeRight.highQuality = highQuality;
+    heatLeft.highQuality = heatRight.highQuality = highQuality;
 
     const double ageAmount = ageAmountAt(endAmount);
     const double u0 = std::min(1.0, startAmount / kFadeInAmount);

@@ -12,7 +12,8 @@
 // filter (darker, thinner, with a little presence). One amount drives every
 // internal setting along fixed curves; saturation scales how hard the tape and
 // heat are driven, hiss scales the tape hiss. The owner writes the amounts at
-// the start and end of each block; settings move every 32 samples.
+// the start and end of each block; settings move every 32 samples. In high
+// quality the tape's and the heat's saturation run oversampled.
 class DreamEffect
 {
 public:
@@ -64,6 +65,9 @@ public:
     // In place, the first min(numSamples, maxBlockSize) samples. Leaves the
     // audio untouched while the effect is bypassed.
     void process(double* left, double* right, int numSamples);
+
+    // Set by the owner before a block.
+    bool highQuality = false;
 
     double sampleRate = 44100.0;
     std::int32_t maxBlockSize = 1;

@@ -28,6 +28,8 @@ void DriveEffect::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     dcCoeff = velmora::one_pole::forFrequency(kDcBlockerHz, sampleRate);
+    oversampler.prepare(sampleRate, kOversamplingSteps, kSubBlock);
+    qualityPath.prepare(sampleRate, kQualityFadeSeconds, kQualityWaitSeconds);
     reset();
 }
 
@@ -39,6 +41,9 @@ void DriveEffect::reset()
     lowpassCoeff = 0.0;
     lowpassLeft = lowpassRight = 0.0;
     dcInLeft = dcOutLeft = dcInRight = dcOutRight = 0.0;
+    qualityPath.head(highQuality);
+    qualityPath.jump();
+    oversampler.reset();
 }
 
 void DriveEffect::setCoefficients(double a)
@@ -48,6 +53,16 @@ void DriveEffect::setCoefficients(double a)
     outputGain = 1.0 / inputGain;
     trim = satTrimForAmount(a);
     lowpassCoeff = std::exp(-kTwoPi * kLowpassTopHz * std::pow(0.3, a) / sampleRate);
+}
+
+double DriveEffect::stepCoefficients(int i0, int numSamples)
+{
+    if (startAmount != endAmount)
+    {
+        const double fraction = numSamples < 2 ? 0.0 : static_cast<double>(i0) / numSamples;
+        setCoefficients(startAmount + (endAmount - startAmount) * fraction);
+    }
+    return kEvenWeightAtFull * (inputGain - 1.0) / kMaxExtraGain;
 }
 
 void DriveEffect::shape(const double* input, int n, double* clipped, double* gaussian) const
@@ -84,11 +99,34 @@ void DriveEffect::shape(const double* input, int n, double* clipped, double* gau
             clipped[i] /= kNegativeHardness;
 }
 
+void DriveEffect::saturate(const double* input, int n, double evenWeight, double* out) const
+{
+    alignas(16) double clipped[velmora::vector_maths::paddedSize(kSubBlock)];
+    alignas(16) double gaussian[velmora::vector_maths::paddedSize(kSubBlock)];
+    shape(input, n, clipped, gaussian);
+    for (int i = 0; i < n; ++i)
+        out[i] = (clipped[i] + evenWeight * (gaussian[i] - 1.0)) * outputGain;
+}
+
+void DriveEffect::saturateOversampled(const double* left, const double* right, int n, double evenWeight,
+                                      double* outLeft, double* outRight)
+{
+    const auto fast = oversampler.upsample(left, right, n);
+    const int fastLength = n * oversampler.factor();
+    for (double* channel : fast)
+        for (int k = 0; k < fastLength; k += kSubBlock)
+            saturate(channel + k, std::min(kSubBlock, fastLength - k), evenWeight, channel + k);
+    oversampler.downsample(outLeft, outRight, n);
+}
+
 double DriveEffect::filterSample(double clipped, double gaussian, double evenWeight, double& lowpass, double& dcIn,
                                  double& dcOut) const
 {
-    const double y = (clipped + evenWeight * (gaussian - 1.0)) * outputGain;
+    return filterSaturated((clipped + evenWeight * (gaussian - 1.0)) * outputGain, lowpass, dcIn, dcOut);
+}
 
+double DriveEffect::filterSaturated(double y, double& lowpass, double& dcIn, double& dcOut) const
+{
     lowpass = (1.0 - lowpassCoeff) * y + lowpassCoeff * lowpass;
 
     const double out = lowpass - dcIn + dcCoeff * dcOut;
@@ -102,18 +140,22 @@ void DriveEffect::process(double* left, double* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples < 1)
         return;
 
+    // Turned on, the oversampled path starts from rest.
+    if (highQuality && qualityPath.heading == 0.0)
+        oversampler.reset();
+    qualityPath.head(highQuality);
+    if (!qualityPath.fullyOut())
+    {
+        processOversampled(left, right, numSamples);
+        return;
+    }
+
     namespace vm = velmora::vector_maths;
     alignas(16) double clippedLeft[vm::paddedSize(kSubBlock)], gaussianLeft[vm::paddedSize(kSubBlock)];
     alignas(16) double clippedRight[vm::paddedSize(kSubBlock)], gaussianRight[vm::paddedSize(kSubBlock)];
     for (int i0 = 0; i0 < numSamples; i0 += kSubBlock)
     {
-        if (startAmount != endAmount)
-        {
-            const double fraction = numSamples < 2 ? 0.0 : static_cast<double>(i0) / numSamples;
-            setCoefficients(startAmount + (endAmount - startAmount) * fraction);
-        }
-
-        const double evenWeight = kEvenWeightAtFull * (inputGain - 1.0) / kMaxExtraGain;
+        const double evenWeight = stepCoefficients(i0, numSamples);
         const int n = std::min(numSamples - i0, kSubBlock);
         shape(left + i0, n, clippedLeft, gaussianLeft);
         shape(right + i0, n, clippedRight, gaussianRight);
@@ -122,6 +164,39 @@ void DriveEffect::process(double* left, double* right, int numSamples)
             left[i0 + i] = filterSample(clippedLeft[i], gaussianLeft[i], evenWeight, lowpassLeft, dcInLeft, dcOutLeft);
             right[i0 + i] =
                 filterSample(clippedRight[i], gaussianRight[i], evenWeight, lowpassRight, dcInRight, dcOutRight);
+        }
+    }
+}
+
+// As process, with the saturator oversampled; while the switch crosses over,
+// the host-rate saturator runs too and the two are blended.
+void DriveEffect::processOversampled(double* left, double* right, int numSamples)
+{
+    using velmora::PathFade;
+    double fastLeft[kSubBlock], fastRight[kSubBlock];
+    double plainLeft[kSubBlock], plainRight[kSubBlock];
+    for (int i0 = 0; i0 < numSamples; i0 += kSubBlock)
+    {
+        const double evenWeight = stepCoefficients(i0, numSamples);
+        const int n = std::min(numSamples - i0, kSubBlock);
+        saturateOversampled(left + i0, right + i0, n, evenWeight, fastLeft, fastRight);
+        const bool crossing = !qualityPath.fullyIn();
+        if (crossing)
+        {
+            saturate(left + i0, n, evenWeight, plainLeft);
+            saturate(right + i0, n, evenWeight, plainRight);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            double l = fastLeft[i], r = fastRight[i];
+            if (crossing)
+            {
+                const double share = qualityPath.next();
+                l = PathFade::blend(plainLeft[i], l, share);
+                r = PathFade::blend(plainRight[i], r, share);
+            }
+            left[i0 + i] = filterSaturated(l, lowpassLeft, dcInLeft, dcOutLeft);
+            right[i0 + i] = filterSaturated(r, lowpassRight, dcInRight, dcOutRight);
         }
     }
 }

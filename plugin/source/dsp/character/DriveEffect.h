@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/PathFade.h"
+#include "oversampling/Oversampler.h"
+
 #include <array>
 
 // A soft saturator with a tone-darkening low-pass and a DC blocker. The drive
@@ -12,10 +15,18 @@
 // the start) before each call; within a block the amount moves in steps of 32
 // samples, so the coefficients cost a few transcendentals per step rather than
 // per sample.
+//
+// In high quality the saturator alone runs oversampled, so what it adds above
+// the band is filtered away instead of folding back into it; the low-pass and
+// DC blocker stay at the host rate, so the tone is the same. Switching
+// crosses over in 10 ms.
 class DriveEffect
 {
 public:
     static constexpr int kSubBlock = 32;
+    static constexpr int kOversamplingSteps = 4; // 16x: at full drive, 8x still folds back at -40 dBc
+    static constexpr double kQualityFadeSeconds = 0.01;
+    static constexpr double kQualityWaitSeconds = 0.002; // the half-band filters' settling
 
     // Measured make-up trim at amounts 0, 0.05, ... 1.
     static constexpr std::array<double, 21> kTrim { 1.0257, 1.0268, 1.0292, 1.0351, 1.0447, 1.058,  1.0777,
@@ -26,8 +37,12 @@ public:
     // 0..1 take the nearest end.
     static double satTrimForAmount(double amount);
 
+    // Allocates (the oversampler's buffers).
     void prepare(double newSampleRate);
     void reset();
+
+    // Set by the owner before a block: the saturator runs oversampled.
+    bool highQuality = false;
 
     // Sets inputGain, outputGain, trim and lowpassCoeff for an amount and
     // records it as `amount`.
@@ -52,11 +67,25 @@ public:
     double lowpassLeft = 0.0, lowpassRight = 0.0;
     double dcCoeff = 0.0;
     double dcInLeft = 0.0, dcOutLeft = 0.0, dcInRight = 0.0, dcOutRight = 0.0;
+    velmora::PathFade qualityPath;
+    velmora::Oversampler oversampler;
 
 private:
+    void processOversampled(double* left, double* right, int numSamples);
+    // The coefficients for the step of kSubBlock samples from i0 in a block
+    // of numSamples, gliding from startAmount towards endAmount; returns the
+    // even-order weight they give.
+    double stepCoefficients(int i0, int numSamples);
     // The saturator's two curves for a step of samples, which depend on the
     // input alone: the soft clip and the Gaussian exp(-x^2 / 2) of x = gain * input.
     void shape(const double* input, int n, double* clipped, double* gaussian) const;
+    // The saturated signal, before the filters, of n samples (n up to
+    // kSubBlock) at the host rate, or taken at the oversampled rate and
+    // brought back down.
+    void saturate(const double* input, int n, double evenWeight, double* out) const;
+    void saturateOversampled(const double* left, const double* right, int n, double evenWeight, double* outLeft,
+                             double* outRight);
     double filterSample(double clipped, double gaussian, double evenWeight, double& lowpass, double& dcIn,
                         double& dcOut) const;
+    double filterSaturated(double y, double& lowpass, double& dcIn, double& dcOut) const;
 };

@@ -45,6 +45,8 @@ struct SoftClip
 void HeatChannel::prepare(double newSampleRate, const ChannelConstants& constants)
 {
     sampleRate = newSampleRate;
+    oversampler.prepare(sampleRate, kOversamplingSteps, kRun, 2);
+    qualityPath.prepare(sampleRate, kQualityFadeSeconds, kQualityWaitSeconds);
     gainOffset = constants.gainOffset;
     biasScale = constants.biasScale;
     toneScale = constants.toneScale;
@@ -83,6 +85,10 @@ void HeatChannel::reset()
     glueHeat = 0.0;
     glueDarkState = 0.0;
     glueLowState = 0.0;
+    previousClipped = 0.0;
+    qualityPath.head(highQuality);
+    qualityPath.jump();
+    oversampler.reset();
 }
 
 struct HeatChannel::Controls
@@ -136,7 +142,14 @@ void HeatChannel::process(double* samples, int numSamples)
     if (heatDrive + heatAmount + heatTone + glue < kSilentControls)
         return;
     const Controls c = controlsNow();
-    if (referenceArithmetic)
+    // Turned on, the oversampled path starts from rest.
+    if (highQuality && qualityPath.heading == 0.0)
+    {
+        oversampler.reset();
+        previousClipped = 0.0;
+    }
+    qualityPath.head(highQuality);
+    if (referenceArithmetic && qualityPath.fullyOut())
         processReference(samples, numSamples, c);
     else
         processInRuns(samples, numSamples, c);
@@ -311,16 +324,71 @@ void HeatChannel::driveRun(double* run, int n, const Controls& c)
         vm::tanh(argument[k], tanhOf[k], padded);
     }
 
+    // Oversampled, the clip comes back with the half-band filters' phase; the
+    // dry part it is mixed with goes up and down through the same filters, so
+    // the two stay in step.
+    const bool plainOnly = qualityPath.fullyOut();
+    alignas(16) double clipped[kPadded];
+    alignas(16) double dry[kPadded];
+    if (!plainOnly)
+    {
+        clipOversampled(driven, n, c, clipped);
+        oversampler.upsample(1, run, n);
+        oversampler.downsample(1, dry, n);
+    }
+
     for (int i = 0; i < n; ++i)
     {
         double makeUp = makeUpIn[i];
         const double squashed = tanhOf[0][i];
         makeUp = squashed > 0.01 ? makeUp / squashed : 1.0;
-        const double out =
-            std::min(0.8 * c.driveGain, makeUp) / c.driveGain *
-            (0.5 * (softFromTanh(c.soft, halfStep[i], tanhOf[1][i]) + softFromTanh(c.soft, driven[i], tanhOf[2][i])) -
-             softFromTanh(c.soft, biasDriven[i], tanhOf[3][i]));
-        run[i] = (1.0 - c.driveMix) * run[i] + c.driveMix * out;
+        double shaped =
+            0.5 * (softFromTanh(c.soft, halfStep[i], tanhOf[1][i]) + softFromTanh(c.soft, driven[i], tanhOf[2][i]));
+        double input = run[i];
+        if (!plainOnly)
+        {
+            const double share = qualityPath.settled() ? qualityPath.share : qualityPath.next();
+            shaped = velmora::PathFade::blend(shaped, clipped[i], share);
+            input = velmora::PathFade::blend(input, dry[i], share);
+        }
+        const double out = std::min(0.8 * c.driveGain, makeUp) / c.driveGain *
+                           (shaped - softFromTanh(c.soft, biasDriven[i], tanhOf[3][i]));
+        run[i] = (1.0 - c.driveMix) * input + c.driveMix * out;
+    }
+}
+
+// The average of the clip at the sample and half a step before it tilts the
+// host-rate clip down towards the top (0.75 of the sample and 0.25 of the one
+// before, for a small signal); the oversampled clip keeps that tilt, so only
+// what folded back goes.
+void HeatChannel::clipOversampled(const double* driven, int n, const Controls& c, double* out)
+{
+    namespace vm = velmora::vector_maths;
+    constexpr int kPadded = vm::paddedSize(kRun);
+    alignas(16) double argument[kPadded];
+    alignas(16) double tanhOf[kPadded];
+
+    double* fast = oversampler.upsample(0, driven, n);
+    const int fastLength = n * oversampler.factor();
+    for (int k = 0; k < fastLength; k += kRun)
+    {
+        const int length = std::min(kRun, fastLength - k);
+        const int padded = vm::paddedSize(length);
+        for (int i = 0; i < length; ++i)
+            argument[i] = softArgument(c.soft, fast[k + i]);
+        for (int i = length; i < padded; ++i)
+            argument[i] = 0.0;
+        vm::tanh(argument, tanhOf, padded);
+        for (int i = 0; i < length; ++i)
+            fast[k + i] = softFromTanh(c.soft, fast[k + i], tanhOf[i]);
+    }
+    oversampler.downsample(0, out, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = out[i];
+        out[i] = 0.75 * s + 0.25 * previousClipped;
+        previousClipped = s;
     }
 }
 

@@ -1,14 +1,26 @@
 #pragma once
 
+#include "common/PathFade.h"
+#include "oversampling/Oversampler.h"
+
 #include <cstdint>
 
 // One channel of the valve-style heat model: a tone low-pass, a biased,
 // slowly wandering soft-clipping drive, and a glue compressor on the band
 // below 800 Hz that darkens with sustained level. The two channels differ only
 // in their constants and seeds, so left and right never behave identically.
+//
+// In high quality the drive's soft clip runs oversampled; everything that
+// moves slowly (the make-up, the bias, the glue) stays at the host rate, and
+// the clipped signal keeps the tilt its half-step average gives it at the
+// host rate, so the tone is the same. Switching crosses over in 10 ms.
 class HeatChannel
 {
 public:
+    static constexpr double kQualityFadeSeconds = 0.01;
+    static constexpr double kQualityWaitSeconds = 0.002; // the half-band filters' settling
+    static constexpr int kOversamplingSteps = 3;         // 8x
+
     struct ChannelConstants
     {
         double gainOffset;
@@ -25,7 +37,7 @@ public:
 
     // Stores the rate and the channel's constants, seeds the random walk and
     // puts every state at rest. The seed is set here only: a reset keeps the
-    // walk's sequence going.
+    // walk's sequence going. Allocates (the oversampler's buffers).
     void prepare(double newSampleRate, const ChannelConstants& constants);
 
     // Every state to rest (glue gain 1, the rest 0); the random state is kept.
@@ -37,6 +49,10 @@ public:
     // Set before prepare: the per-sample libm loop instead of the passes that
     // take tanh, pow and exp over whole runs of samples in vector form.
     bool referenceArithmetic = false;
+
+    // Set by the owner before a call: the soft clip runs oversampled (always
+    // through the runs, whatever the arithmetic).
+    bool highQuality = false;
 
     double sampleRate = 44100.0;
     double heatDrive = 0.0;  // h, 0..0.25
@@ -59,6 +75,9 @@ public:
     double glueDarkState = 0.0;
     double glueLowState = 0.0;
     std::uint32_t rngState = kLeftChannel.seed;
+    double previousClipped = 0.0; // the oversampled soft clip's last sample
+    velmora::PathFade qualityPath;
+    velmora::Oversampler oversampler;
 
 private:
     // The longest run the vector passes take at once (the dream stage's
@@ -71,6 +90,9 @@ private:
     void processReference(double* samples, int numSamples, const Controls& c);
     void processInRuns(double* samples, int numSamples, const Controls& c);
     void driveRun(double* samples, int n, const Controls& c);
+    // The soft clip of the driven samples, oversampled, with the host rate's
+    // half-step tilt.
+    void clipOversampled(const double* driven, int n, const Controls& c, double* out);
     struct DriveStep
     {
         double bias, driven, halfStep;

@@ -31,6 +31,8 @@ double asymmetricTanh(double q)
 void TapeTransport::prepare(double newSampleRate, int /*maxBlockSize*/)
 {
     sampleRate = newSampleRate;
+    oversampler.prepare(sampleRate, kOversamplingSteps, kRun, 1);
+    qualityPath.prepare(sampleRate, kQualityFadeSeconds, kQualityWaitSeconds);
     emphasisCoeff = poleFor(3180.0, sampleRate);
     noiseSplitCoeff = poleFor(1000.0, sampleRate);
     noiseRumbleCoeff = poleFor(100.0, sampleRate);
@@ -51,12 +53,21 @@ void TapeTransport::reset()
     noiseSplitState = 0.0;
     noiseEnvelope = 0.0;
     rngState = kSeed;
+    qualityPath.head(highQuality);
+    qualityPath.jump();
+    oversampler.reset();
 }
 
 void TapeTransport::process(double* samples, int numSamples)
 {
     if (samples == nullptr || numSamples < 1)
         return;
+
+    // Turned on, the oversampled path starts from rest.
+    if (highQuality && qualityPath.heading == 0.0)
+        oversampler.reset();
+    qualityPath.head(highQuality);
+    const bool plainOnly = qualityPath.fullyOut();
 
     // The controls hold still for the whole call, so everything derived from
     // them is computed once here.
@@ -76,7 +87,7 @@ void TapeTransport::process(double* samples, int numSamples)
     // The saturated samples: per sample through libm for the reference, or a
     // run at a time through the vector tanh, on the same arguments.
     namespace vm = velmora::vector_maths;
-    alignas(16) double saturated[vm::paddedSize(kRun)];
+    alignas(16) double saturated[vm::paddedSize(kRun)] {};
     alignas(16) double argument[vm::paddedSize(kRun)];
     const auto saturate = [&](const double* x, int n)
     {
@@ -99,12 +110,35 @@ void TapeTransport::process(double* samples, int numSamples)
             if (x[i] * m / 3.0 < 0.0)
                 saturated[i] /= 1.15;
     };
+    // The same at the oversampled rate, brought back down.
+    alignas(16) double oversampled[kRun];
+    const auto saturateOversampled = [&](const double* x, int n)
+    {
+        double* fast = oversampler.upsample(0, x, n);
+        const int fastLength = n * oversampler.factor();
+        for (int k = 0; k < fastLength; k += kRun)
+        {
+            const int length = std::min(kRun, fastLength - k);
+            saturate(fast + k, length);
+            std::copy_n(saturated, length, fast + k);
+        }
+        oversampler.downsample(0, oversampled, n);
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (i % kRun == 0)
-            saturate(samples + i, std::min(kRun, numSamples - i));
-        const double s = saturated[i % kRun];
+        {
+            const int n = std::min(kRun, numSamples - i);
+            if (!plainOnly)
+                saturateOversampled(samples + i, n);
+            if (!qualityPath.fullyIn())
+                saturate(samples + i, n);
+        }
+        double s = saturated[i % kRun];
+        if (!plainOnly)
+            s = velmora::PathFade::blend(s, oversampled[i % kRun],
+                                         qualityPath.settled() ? qualityPath.share : qualityPath.next());
         double y = m * 3.0 * s / driveNorm;
 
         emphasisState = (1.0 - u) * y + u * emphasisState;

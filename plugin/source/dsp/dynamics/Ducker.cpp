@@ -5,12 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-int Ducker::lookaheadForRate(double rate)
-{
-    return std::max(1, static_cast<int>(std::lround(kLookaheadSeconds * rate)));
-}
-
-void Ducker::prepare(double rate)
+void Ducker::prepare(double rate, int lookaheadSamples)
 {
     sampleRate = rate;
     envAttack = velmora::one_pole::forSeconds(0.0005, rate);
@@ -21,7 +16,7 @@ void Ducker::prepare(double rate)
     slowRelease = velmora::one_pole::forSeconds(0.66, rate);
     ratio = 0.95;
     maxReductionDb = 0.0;
-    lookahead = lookaheadForRate(rate);
+    lookahead = std::max(1, lookaheadSamples);
     lineSize = lookahead + 4;
     lineLeft.assign(static_cast<size_t>(lineSize), 0.0);
     lineRight.assign(static_cast<size_t>(lineSize), 0.0);

@@ -3,17 +3,15 @@
 #include <vector>
 
 // Lowers the wet path while the dry input is present, so the tail dips under
-// the playing and blooms when it stops. The key is looked at 5 ms ahead of
-// the wet path, which is delayed by that much (the plug-in's latency) even
-// when no ducking is asked for.
+// the playing and blooms when it stops. The key is looked at ahead of the wet
+// path, which is delayed by the lookahead (most of the plug-in's latency; the
+// output limiter has the rest) even when no ducking is asked for.
 struct Ducker
 {
-    static constexpr double kLookaheadSeconds = 0.005;
     static constexpr double kEnvelopeFloor = 0.000001; // -120 dBFS: the level never meets log10(0)
 
-    static int lookaheadForRate(double sampleRate);
-
-    void prepare(double sampleRate);
+    // Sizes the delay lines for `lookaheadSamples` (at least 1); allocates.
+    void prepare(double sampleRate, int lookaheadSamples);
     void reset();
 
     // keyLeft/keyRight: the gained dry input; wet: delayed and ducked in place.

@@ -32,7 +32,7 @@ void VelmoraEngine::prepareCharacter()
 {
     driveEffect.referenceArithmetic = referenceArithmetic;
     driveEffect.prepare(sampleRate);
-    derez.prepare(sampleRate);
+    derez.prepare(sampleRate, maxBlockSize);
     masterWow.referenceArithmetic = referenceArithmetic;
     masterWow.prepare(sampleRate);
 }

@@ -3,7 +3,7 @@
 
 void VelmoraEngine::prepareFilters()
 {
-    filterTone.prepare(sampleRate);
+    filterTone.prepare(sampleRate, params.hpf_freq, params.lpf_freq);
 }
 
 void VelmoraEngine::resetFilters()
@@ -14,6 +14,7 @@ void VelmoraEngine::resetFilters()
 void VelmoraEngine::updateFilterCoefficients()
 {
     filterTone.setCutoffs(smoothers.hpf_freq.getCurrentValue(), smoothers.lpf_freq.getCurrentValue());
+    filterTone.setPaths(params.hpf_freq, params.lpf_freq);
 }
 
 void VelmoraEngine::updateTilt()

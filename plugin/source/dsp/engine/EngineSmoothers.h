@@ -20,7 +20,7 @@ struct EngineSmoothers
 
     enum class Advance
     {
-        PerSample, // the mix loop
+        PerSample, // the mix loop, and the two gains where they are applied
         InStage,   // the character stage that reads it
         AtBlockEnd // everything else
     };
@@ -54,8 +54,8 @@ struct EngineSmoothers
         { &EngineSmoothers::drive, &ParameterSnapshot::drive, 0.0f, false, 0.005, Advance::InStage },
         { &EngineSmoothers::dream, &ParameterSnapshot::dream, 0.0f, true, 0.005, Advance::InStage },
         { &EngineSmoothers::shimmer, &ParameterSnapshot::shimmer, 0.0f, false, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::input_gain, &ParameterSnapshot::input_gain, 0.909f, true, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::output_gain, &ParameterSnapshot::output_gain, 0.909f, true, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::input_gain, &ParameterSnapshot::input_gain, 0.909f, true, 0.005, Advance::PerSample },
+        { &EngineSmoothers::output_gain, &ParameterSnapshot::output_gain, 0.909f, true, 0.005, Advance::PerSample },
         { &EngineSmoothers::diffusion, &ParameterSnapshot::diffusion, 1.0f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::damping, &ParameterSnapshot::damping, 0.5f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth, 0.0f, true, 0.005, Advance::AtBlockEnd },

@@ -35,4 +35,9 @@ struct ParameterSnapshot
     bool shimmer_path = true;
     int char_pos = 0;   // 0 first, 1 middle, 2 last
     int char_order = 0; // row of the character order table, 0..5
+
+    // Two switches of the saved state that are not host parameters: the
+    // character stages oversampled, and the limiter's ceiling on true peaks.
+    bool high_quality = false;
+    bool true_peak = false;
 };

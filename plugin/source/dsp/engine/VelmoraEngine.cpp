@@ -10,6 +10,24 @@ namespace
 {
 // +80 dBFS: far above any real signal, far below where anything overflows.
 constexpr double kInputCeiling = 10000.0;
+
+// Applies a gain control to each sample of a block. Moving, its smoother steps
+// once per sample, as the mix's does, and the gain follows it sample by
+// sample: stepped once per block it would jump at every block edge and click.
+// Steady, the one gain is worked out once.
+template <typename Apply>
+void rampGain(EngineSmoothers::Smoothed& smoother, int numSamples, Apply&& apply)
+{
+    if (!smoother.isSmoothing())
+    {
+        const double g = velmora::gainForValue(smoother.getCurrentValue());
+        for (int i = 0; i < numSamples; ++i)
+            apply(static_cast<size_t>(i), g);
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        apply(static_cast<size_t>(i), velmora::gainForValue(smoother.getNextValue()));
+}
 } // namespace
 
 VelmoraEngine::VelmoraEngine() = default;
@@ -20,16 +38,22 @@ void VelmoraEngine::prepare(double newSampleRate, int maximumBlockSize)
     sampleRate = newSampleRate;
     maxBlockSize = std::max(0, maximumBlockSize);
     chunkSize = chunkSizeForRate(sampleRate);
+    // The stages start on the quality asked for, without crossing over.
+    takeSwitches();
 
     prepareReverb();
     prepareFilters();
     prepareCharacter();
     prepareDream();
     preparePitch();
+    // The limiter's lookahead comes out of the latency; the ducker and the
+    // dry part of the mix have what is left.
+    const int latency = latencyForRate(sampleRate);
+    const int limiterLookahead = OutputLimiter::lookaheadFor(sampleRate, latency);
     ducker.referenceArithmetic = referenceArithmetic;
-    ducker.prepare(sampleRate);
+    ducker.prepare(sampleRate, latency - limiterLookahead);
     dryDelay.prepare(ducker.lookahead);
-    outputLimiter.prepare(sampleRate);
+    outputLimiter.prepare(sampleRate, limiterLookahead);
 
     const auto size = static_cast<size_t>(maxBlockSize);
     for (auto* buffer :
@@ -125,6 +149,7 @@ void VelmoraEngine::processChunk(float* left, float* right, int n)
     updateFilterCoefficients();
     updateReverbSettings();
     updateTilt();
+    takeSwitches();
 
     readInput(left, right, n);
 
@@ -178,28 +203,38 @@ void VelmoraEngine::processChunk(float* left, float* right, int n)
     if (inlineCharacter && params.dream_path)
         runDreamAfterMix(n);
 
-    outputLimiter.process(wetLeft.data(), wetRight.data(),
-                          velmora::gainForValue(smoothers.output_gain.getCurrentValue()), left, right, n);
+    rampGain(smoothers.output_gain, n,
+             [this](size_t i, double g)
+             {
+                 wetLeft[i] *= g;
+                 wetRight[i] *= g;
+             });
+    outputLimiter.process(wetLeft.data(), wetRight.data(), left, right, n);
 
     smoothers.advanceAtBlockEnd(n);
     shimmerFeedPosition = (shimmerFeedPosition + static_cast<size_t>(n)) % shimmerFeedLeft.size();
 }
 
+void VelmoraEngine::takeSwitches()
+{
+    driveEffect.highQuality = dreamEffect.highQuality = derez.highQuality = params.high_quality;
+    outputLimiter.truePeak = params.true_peak;
+}
+
 void VelmoraEngine::readInput(const float* left, const float* right, int numSamples)
 {
-    const double g = velmora::gainForValue(smoothers.input_gain.getCurrentValue());
-
     // A non-finite sample from the host is taken as silence: once inside the
     // reverb's feedback it would never leave. Absurdly large ones (a blown-up
     // plug-in upstream) are held at +80 dBFS, where nothing inside overflows.
     const auto finiteOrSilence = [](float x)
     { return std::isfinite(x) ? std::clamp(static_cast<double>(x), -kInputCeiling, kInputCeiling) : 0.0; };
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        inLeft[static_cast<size_t>(i)] = wetLeft[static_cast<size_t>(i)] = g * finiteOrSilence(left[i]);
-        inRight[static_cast<size_t>(i)] = wetRight[static_cast<size_t>(i)] = g * finiteOrSilence(right[i]);
-    }
+    rampGain(smoothers.input_gain, numSamples,
+             [&](size_t i, double g)
+             {
+                 inLeft[i] = wetLeft[i] = g * finiteOrSilence(left[i]);
+                 inRight[i] = wetRight[i] = g * finiteOrSilence(right[i]);
+             });
 }
 
 void VelmoraEngine::mixDryAndWet(int numSamples)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "character/Derez.h"
+#include "character/DerezStage.h"
 #include "character/DreamEffect.h"
 #include "character/DriveEffect.h"
 #include "character/MasterWow.h"
@@ -17,7 +17,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 // The stereo signal processor. Its owner writes `params` before every block
@@ -49,10 +51,15 @@ public:
     // near the same time at other rates. Longer host blocks are split.
     static int chunkSizeForRate(double sampleRate);
 
-    // The wet path's delay in samples (the ducker's lookahead).
-    int getLatencySamples() const { return ducker.lookahead; }
+    // The whole output's delay in samples: 5 ms, shared between the ducker's
+    // lookahead and the output limiter's.
+    static constexpr double kLatencySeconds = 0.005;
+    int getLatencySamples() const { return ducker.lookahead + outputLimiter.lookahead; }
 
-    static int latencyForRate(double sampleRate) { return Ducker::lookaheadForRate(sampleRate); }
+    static int latencyForRate(double sampleRate)
+    {
+        return std::max(1, static_cast<int>(std::lround(kLatencySeconds * sampleRate)));
+    }
 
     ParameterSnapshot params;
 
@@ -140,7 +147,7 @@ public:
     static const std::array<std::array<int, 3>, 6> kCharOrderTable;
     void runCharacterOrdered(int numSamples);
     DriveEffect driveEffect;
-    velmora::Derez derez;
+    velmora::DerezStage derez;
     MasterWow masterWow;
     // The dream ramp's value at the end of the current block, left by the dream
     // pass; the wow pass takes its depth from it.
@@ -164,6 +171,8 @@ private:
     Route requestedRoute() const;
     static bool isQuiet(const float* samples, int numSamples);
     void processChunk(float* left, float* right, int numSamples);
+    // The high-quality and true-peak switches, from the snapshot to the stages.
+    void takeSwitches();
     void readInput(const float* left, const float* right, int numSamples);
     void mixDryAndWet(int numSamples);
 

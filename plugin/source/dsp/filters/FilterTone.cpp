@@ -18,8 +18,6 @@ double belowNyquist(double frequency, double sampleRate)
 
 FilterTone::Biquad FilterTone::Biquad::highPass(double frequency, double rate)
 {
-    if (frequency < kHighPassBypassBelow)
-        return {};
     const double w = kTwoPi * belowNyquist(frequency, rate) / rate;
     const double cosW = std::cos(w);
     const double alpha = std::sin(w) / std::sqrt(2.0);
@@ -34,8 +32,6 @@ FilterTone::Biquad FilterTone::Biquad::highPass(double frequency, double rate)
 
 FilterTone::Biquad FilterTone::Biquad::lowPass(double frequency, double rate)
 {
-    if (frequency > kLowPassBypassAbove)
-        return {};
     const double w = kTwoPi * belowNyquist(frequency, rate) / rate;
     const double cosW = std::cos(w);
     const double alpha = std::sin(w) / std::sqrt(2.0);
@@ -48,10 +44,15 @@ FilterTone::Biquad FilterTone::Biquad::lowPass(double frequency, double rate)
     return c;
 }
 
-void FilterTone::prepare(double rate)
+void FilterTone::prepare(double rate, double highPassHz, double lowPassHz)
 {
     sampleRate = rate > 0.0 ? rate : 44100.0;
     tiltCoeff = velmora::one_pole::forFrequency(kTiltPivotHz, sampleRate);
+    highPassPath.prepare(sampleRate, kPathFadeSeconds);
+    lowPassPath.prepare(sampleRate, kPathFadeSeconds);
+    setPaths(highPassHz, lowPassHz);
+    highPassPath.jump();
+    lowPassPath.jump();
     reset();
 }
 
@@ -67,6 +68,12 @@ void FilterTone::setCutoffs(double highPassHz, double lowPassHz)
     lowPass = Biquad::lowPass(lowPassHz, sampleRate);
 }
 
+void FilterTone::setPaths(double highPassHz, double lowPassHz)
+{
+    highPassPath.head(highPassInPath(highPassHz));
+    lowPassPath.head(lowPassInPath(lowPassHz));
+}
+
 void FilterTone::setTilt(double tiltDb)
 {
     const double t = std::clamp(tiltDb, -kTiltRangeDb, kTiltRangeDb);
@@ -79,12 +86,23 @@ void FilterTone::process(double* left, double* right, int numSamples)
     if (numSamples < 1)
         return;
 
+    // Each filter runs whether it is in the path or not, so that it comes
+    // back in with its histories current; its share of the path says how much
+    // of it is heard.
+    using velmora::PathFade;
+    const bool settled = highPassPath.settled() && lowPassPath.settled();
+    double highShare = highPassPath.share, lowShare = lowPassPath.share;
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = highPassLeft.process(highPass, left[i]);
-        right[i] = highPassRight.process(highPass, right[i]);
-        left[i] = lowPassLeft.process(lowPass, left[i]);
-        right[i] = lowPassRight.process(lowPass, right[i]);
+        if (!settled)
+        {
+            highShare = highPassPath.next();
+            lowShare = lowPassPath.next();
+        }
+        left[i] = PathFade::blend(left[i], highPassLeft.process(highPass, left[i]), highShare);
+        right[i] = PathFade::blend(right[i], highPassRight.process(highPass, right[i]), highShare);
+        left[i] = PathFade::blend(left[i], lowPassLeft.process(lowPass, left[i]), lowShare);
+        right[i] = PathFade::blend(right[i], lowPassRight.process(lowPass, right[i]), lowShare);
     }
 
     // low * s + high * (x - s), written as x plus the two bands' changes so

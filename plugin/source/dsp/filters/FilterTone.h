@@ -1,8 +1,16 @@
 #pragma once
 
+#include "common/PathFade.h"
+
 // The filter and tone pass of the wet path: a second-order Butterworth
 // high-pass and low-pass, then a first-order tilt around 1 kHz. Coefficients
 // are set once per block by the owner; the pass runs in place.
+//
+// At the ends of their travel ("BYPASS" in every readout) the high-pass and
+// low-pass leave the path altogether. Each keeps running at its corner out of
+// the path and crosses over to or from it in 10 ms, so taking it out or
+// putting it back never clicks; once out, the signal passes exactly as it
+// came.
 class FilterTone
 {
 public:
@@ -30,22 +38,28 @@ public:
         }
     };
 
-    // Below this the high-pass is bypassed; only the engine's start value of
-    // 20 Hz right after a prepare gets there.
-    static constexpr double kHighPassBypassBelow = 21.0;
-    // Above this the low-pass is bypassed: 20 kHz means "open".
-    static constexpr double kLowPassBypassAbove = 19999.0;
+    // The settings at which a filter is out of the path: its readout says
+    // "BYPASS" from here on.
+    static constexpr double kHighPassOutAtOrBelow = 30.5;
+    static constexpr double kLowPassOutAtOrAbove = 19950.0;
+    static bool highPassInPath(double frequency) { return frequency > kHighPassOutAtOrBelow; }
+    static bool lowPassInPath(double frequency) { return frequency < kLowPassOutAtOrAbove; }
+    static constexpr double kPathFadeSeconds = 0.01;
     static constexpr double kTiltPivotHz = 1000.0;
     static constexpr double kTiltRangeDb = 12.0;
 
-    // Sets the tilt's pivot for the rate and clears every history.
-    void prepare(double sampleRate);
+    // Sets the tilt's pivot for the rate and clears every history. The
+    // filters start in or out of the path as the two settings put them.
+    void prepare(double sampleRate, double highPassHz = 20.0, double lowPassHz = 20000.0);
 
     // Clears every history. A filter left ringing with the last output would
     // feed a blip of stale audio into a freshly cleared reverb.
     void reset();
 
     void setCutoffs(double highPassHz, double lowPassHz);
+    // Where the filters head: in or out of the path, by the settings asked
+    // for (the readouts), whatever the gliding corners are.
+    void setPaths(double highPassHz, double lowPassHz);
     void setTilt(double tiltDb);
 
     void process(double* left, double* right, int numSamples);
@@ -53,6 +67,8 @@ public:
     double sampleRate = 44100.0;
     Biquad highPass, lowPass;
     History highPassLeft, highPassRight, lowPassLeft, lowPassRight;
+    // How far each filter is in the path.
+    velmora::PathFade highPassPath, lowPassPath;
     double tiltCoeff = 0.0;
     double tiltLowGain = 1.0;
     double tiltHighGain = 1.0;

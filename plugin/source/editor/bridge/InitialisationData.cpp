@@ -43,6 +43,8 @@ std::vector<std::pair<juce::String, juce::var>> makeInitialisationData(VelmoraPr
         { "advancedOpen", processor.advancedOpen },
         { "autoGainEnabled", processor.autoGainEnabled },
         { "ascendDescendLinked", processor.ascendDescendLinked },
+        { "highQuality", processor.highQuality.load() },
+        { "truePeak", processor.truePeakCeiling.load() },
         { "paramIndices", juce::var(indices) },
     };
 }

@@ -61,6 +61,7 @@ void MasterWow::reset()
     phase3 = kStartPhases[2];
     wanderLeft = velocityLeft = wanderRight = velocityRight = 0.0;
     rngLanes = { kSeedLeft, kSeedRight, 0, 0 };
+    rampsPrimed = false;
 }
 
 double MasterWow::nextDraw(std::size_t lane)
@@ -68,9 +69,9 @@ double MasterWow::nextDraw(std::size_t lane)
     return velmora::xorshiftDraw(rngLanes[lane]);
 }
 
-double MasterWow::delayFor(double lfo, double wander) const
+double MasterWow::delayFor(double lfo, double wander, double sampleDepth, double sampleRandom) const
 {
-    const double d = 1.0 + depth * kDepthScaleSeconds * sampleRate * (lfo + randomAmount * wander);
+    const double d = 1.0 + sampleDepth * kDepthScaleSeconds * sampleRate * (lfo + sampleRandom * wander);
     // Written so that a non-finite delay also lands on the floor.
     if (!(d >= kMinDelay))
         return kMinDelay;
@@ -114,7 +115,20 @@ void MasterWow::processStereo(double* left, double* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples < 1 || bufferLength < 1)
         return;
 
-    if (depth < kSilentDepth)
+    if (!rampsPrimed)
+    {
+        lastDepth = depth;
+        lastRandomAmount = randomAmount;
+        rampsPrimed = true;
+    }
+    const double fromDepth = lastDepth;
+    const double fromRandom = lastRandomAmount;
+    lastDepth = depth;
+    lastRandomAmount = randomAmount;
+
+    const bool wasSilent = fromDepth < kSilentDepth;
+    const bool silent = depth < kSilentDepth;
+    if (silent && wasSilent)
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -165,8 +179,21 @@ void MasterWow::processStereo(double* left, double* right, int numSamples)
         }
     };
 
+    const bool depthRamps = fromDepth != depth;
+    const bool randomRamps = fromRandom != randomAmount;
+    const bool crossfades = silent != wasSilent;
+    const double perSample = 1.0 / static_cast<double>(numSamples);
+    double sampleDepth = depth;
+    double sampleRandom = randomAmount;
+
     for (int i = 0; i < numSamples; ++i)
     {
+        const double done = static_cast<double>(i + 1) * perSample;
+        if (depthRamps)
+            sampleDepth = fromDepth + (depth - fromDepth) * done;
+        if (randomRamps)
+            sampleRandom = fromRandom + (randomAmount - fromRandom) * done;
+
         const int r = i % kRun;
         if (r == 0)
             sinesForRun(std::min(kRun, numSamples - i));
@@ -178,13 +205,21 @@ void MasterWow::processStereo(double* left, double* right, int numSamples)
         velocityRight = (velocityRight + (nextDraw(1) - 0.5) * walkKick) * velocityDecay;
         wanderRight = (wanderRight + velocityRight) * wanderDecay;
 
-        const double delayLeft = delayFor(lfo, wanderLeft);
-        const double delayRight = delayFor(lfo, wanderRight);
+        const double delayLeft = delayFor(lfo, wanderLeft, sampleDepth, sampleRandom);
+        const double delayRight = delayFor(lfo, wanderRight, sampleDepth, sampleRandom);
 
-        bufferLeft[static_cast<size_t>(writeLeft)] = left[i];
-        bufferRight[static_cast<size_t>(writeRight)] = right[i];
+        const double plainLeft = left[i];
+        const double plainRight = right[i];
+        bufferLeft[static_cast<size_t>(writeLeft)] = plainLeft;
+        bufferRight[static_cast<size_t>(writeRight)] = plainRight;
         left[i] = readTaps(bufferLeft, writeLeft, delayLeft);
         right[i] = readTaps(bufferRight, writeRight, delayRight);
+        if (crossfades)
+        {
+            const double plainShare = silent ? done : 1.0 - done;
+            left[i] += plainShare * (plainLeft - left[i]);
+            right[i] += plainShare * (plainRight - right[i]);
+        }
 
         advanceWrite();
     }

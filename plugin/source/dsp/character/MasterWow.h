@@ -55,6 +55,14 @@ public:
     double depth = 0.0;
     double rate = 0.1;         // Hz, 0.001..4
     double randomAmount = 1.0; // 0..4
+    // Depth and randomness as the last block left them. One that moved is
+    // ramped there sample by sample over the next block: stepped, the delay
+    // would jump and click. Into or out of the untouched pass, the wowed and
+    // the plain signal are crossfaded over the block, since even the
+    // shallowest wow is a sample later than the plain pass. After a reset the
+    // block's settings are taken as they are.
+    bool rampsPrimed = false;
+    double lastDepth = 0.0, lastRandomAmount = 1.0;
     double phase1 = kStartPhases[0], phase2 = kStartPhases[1], phase3 = kStartPhases[2];
     double wanderLeft = 0.0, velocityLeft = 0.0, wanderRight = 0.0, velocityRight = 0.0;
     // The random walk's constants at this rate (voiced per sample at 48 kHz).
@@ -69,7 +77,7 @@ private:
     static constexpr int kRun = 32;
 
     double nextDraw(std::size_t lane);
-    double delayFor(double lfo, double wander) const;
+    double delayFor(double lfo, double wander, double sampleDepth, double sampleRandom) const;
     double readTaps(const std::vector<double>& buffer, int write, double delay) const;
     int ringIndex(int position) const;
     void advanceWrite();

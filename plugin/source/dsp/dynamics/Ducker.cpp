@@ -22,12 +22,14 @@ void Ducker::prepare(double rate, int lookaheadSamples)
     lineRight.assign(static_cast<size_t>(lineSize), 0.0);
     envelope = fastReduction = slowReduction = 0.0;
     writePos = 0;
+    ceilingPrimed = false;
 }
 
 void Ducker::reset()
 {
     envelope = fastReduction = slowReduction = 0.0;
     writePos = 0;
+    ceilingPrimed = false;
     std::fill(lineLeft.begin(), lineLeft.end(), 0.0);
     std::fill(lineRight.begin(), lineRight.end(), 0.0);
 }
@@ -86,7 +88,25 @@ void Ducker::process(const double* keyLeft, const double* keyRight, double* wetL
     if (lineLeft.empty())
         return;
 
-    maxReductionDb = amount < 0.0f ? 0.0 : 36.0 * std::min(1.0, static_cast<double>(amount));
+    const double ceiling = amount < 0.0f ? 0.0 : 36.0 * std::min(1.0, static_cast<double>(amount));
+    if (!ceilingPrimed)
+    {
+        lastMaxReductionDb = ceiling;
+        ceilingPrimed = true;
+    }
+    if (ceiling != lastMaxReductionDb)
+    {
+        const double from = lastMaxReductionDb;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            maxReductionDb = from + (ceiling - from) * static_cast<double>(i + 1) / static_cast<double>(numSamples);
+            processReference(keyLeft + i, keyRight + i, wetLeft + i, wetRight + i, 1, maxReductionDb > 0.0001);
+        }
+        maxReductionDb = lastMaxReductionDb = ceiling;
+        return;
+    }
+
+    maxReductionDb = ceiling;
     const bool reducing = maxReductionDb > 0.0001;
 
     // Not ducking and fully recovered, the loop calls neither function, and

@@ -35,6 +35,12 @@ struct Ducker
     double slowReduction = 0.0;
     double ratio = 0.95;
     double maxReductionDb = 0.0;
+    // The ceiling the last block ended on. An amount that moved is ramped
+    // there sample by sample over the next block: stepped, the reduction's
+    // millisecond attack would turn the step into a corner in the level.
+    // After a prepare or a reset the block's amount is taken as it is.
+    bool ceilingPrimed = false;
+    double lastMaxReductionDb = 0.0;
     int lookahead = 1;
     int lineSize = 5;
     int writePos = 0;

@@ -44,6 +44,12 @@ struct EngineSmoothers
     // from dry, changes how the whole tail decays. Only the octave layers and
     // the shimmer (silent for longer than their glide), drive, derez and
     // timbre still glide in from their start values.
+    // The modulation depth moves the reads inside the reverb's loop by up to
+    // 160 samples: over 5 ms that would bend the whole tail's pitch by a
+    // third, and its start and stop would be heard as corners. Over this
+    // long the bend stays under a few per cent.
+    static constexpr double kModDepthRampSeconds = 0.08;
+
     static constexpr std::array<Spec, 24> kSpecs { {
         { &EngineSmoothers::mix, &ParameterSnapshot::mix, 0.08f, true, 0.005, Advance::PerSample },
         { &EngineSmoothers::expanse, &ParameterSnapshot::expanse, 3.2f, true, 0.020, Advance::AtBlockEnd },
@@ -58,7 +64,8 @@ struct EngineSmoothers
         { &EngineSmoothers::output_gain, &ParameterSnapshot::output_gain, 0.909f, true, 0.005, Advance::PerSample },
         { &EngineSmoothers::diffusion, &ParameterSnapshot::diffusion, 1.0f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::damping, &ParameterSnapshot::damping, 0.5f, true, 0.005, Advance::AtBlockEnd },
-        { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth, 0.0f, true, 0.005, Advance::AtBlockEnd },
+        { &EngineSmoothers::mod_depth, &ParameterSnapshot::mod_depth, 0.0f, true, kModDepthRampSeconds,
+          Advance::AtBlockEnd },
         { &EngineSmoothers::mod_rate, &ParameterSnapshot::mod_rate, 0.1f, true, 0.005, Advance::AtBlockEnd },
         { &EngineSmoothers::hpf_freq, &ParameterSnapshot::hpf_freq, 20.0f, true, 0.010, Advance::AtBlockEnd },
         { &EngineSmoothers::lpf_freq, &ParameterSnapshot::lpf_freq, 20000.0f, true, 0.010, Advance::AtBlockEnd },

@@ -119,6 +119,7 @@ void SpectralPitchShifter::clear() noexcept
     inputWritePos = 0;
     outputReadPos = 0;
     hopCounter = hopSize;
+    gainsHeard = false;
 }
 
 void SpectralPitchShifter::processFFTFrame() noexcept

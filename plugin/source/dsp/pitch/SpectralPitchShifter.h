@@ -73,8 +73,34 @@ public:
         return y;
     }
 
+    // A gain that moved since the last call is ramped there over this one:
+    // stepped once a block, the layer's level would click.
     void process(const double* input, double* output, int numSamples) noexcept
     {
+        const float targetUp = gainUp;
+        const float targetDown = gainDown;
+        if (!gainsHeard)
+        {
+            heardUp = targetUp;
+            heardDown = targetDown;
+            gainsHeard = true;
+        }
+        if (targetUp != heardUp || targetDown != heardDown)
+        {
+            const float perSample = 1.0f / static_cast<float>(numSamples);
+            for (int i = 0; i + 1 < numSamples; ++i)
+            {
+                const float done = static_cast<float>(i + 1) * perSample;
+                gainUp = heardUp + (targetUp - heardUp) * done;
+                gainDown = heardDown + (targetDown - heardDown) * done;
+                output[i] = processSample(input[i]);
+            }
+            gainUp = heardUp = targetUp;
+            gainDown = heardDown = targetDown;
+            if (numSamples >= 1)
+                output[numSamples - 1] = processSample(input[numSamples - 1]);
+            return;
+        }
         for (int i = 0; i < numSamples; ++i)
             output[i] = processSample(input[i]);
     }
@@ -111,6 +137,11 @@ public:
     int hopCounter = kHopSize;
     float gainUp = 0.0f;
     float gainDown = 0.0f;
+    // The gains process() last ramped to; after a prepare or a clear there is
+    // nothing to ramp from and the first call takes the gains as they are.
+    bool gainsHeard = false;
+    float heardUp = 0.0f;
+    float heardDown = 0.0f;
     float phaseSpin = 0.0f; // each frame turns every synthesis phase by kSpinPerFrame * phaseSpin radians
     double sampleRate = 44100.0;
 

@@ -299,6 +299,7 @@ void _ReverbCore::clear()
     dampState = {};
     decayState = {};
     feedbackLeft = feedbackRight = 0.0f;
+    rampsPrimed = false;
 }
 
 void _ReverbCore::compute(int count, const float* const* inputs, float* const* outputs)
@@ -330,9 +331,36 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     const float maxModulation = 4096.0f * timeScale;
     const float depth = clampSetting(modDepth, 0.0f, 1.0f);
     const float scaleAtRate = modDepthScale * timeScale;
-    const float amountLeft =
+    const float targetLeft =
         clampSetting(depth * scaleAtRate * clampSetting(leftModRatio, 0.0f, 1.0f), 0.0f, maxModulation);
-    const float amountRight = clampSetting(depth * scaleAtRate, 0.0f, maxModulation);
+    const float targetRight = clampSetting(depth * scaleAtRate, 0.0f, maxModulation);
+    float amountLeft = targetLeft;
+    float amountRight = targetRight;
+
+    if (!rampsPrimed)
+    {
+        lastEarlyCos = earlyCos;
+        lastEarlySin = earlySin;
+        lastAmountLeft = targetLeft;
+        lastAmountRight = targetRight;
+        rampsPrimed = true;
+    }
+    // A rotation is ramped by its cosine and sine: the units it turns are
+    // outside the loop, so the slightly short vector mid-ramp changes a level
+    // by a hair and nothing else.
+    const bool rotationRamps = lastEarlyCos != earlyCos || lastEarlySin != earlySin;
+    const bool amountsRamp = lastAmountLeft != targetLeft || lastAmountRight != targetRight;
+    const float perSample = 1.0f / static_cast<float>(count);
+    const float cosStep = (earlyCos - lastEarlyCos) * perSample;
+    const float sinStep = (earlySin - lastEarlySin) * perSample;
+    const float leftStep = (targetLeft - lastAmountLeft) * perSample;
+    const float rightStep = (targetRight - lastAmountRight) * perSample;
+    const float rampFromCos = lastEarlyCos, rampFromSin = lastEarlySin;
+    const float rampFromLeft = lastAmountLeft, rampFromRight = lastAmountRight;
+    lastEarlyCos = earlyCos;
+    lastEarlySin = earlySin;
+    lastAmountLeft = targetLeft;
+    lastAmountRight = targetRight;
 
     const float increment = twoPiOverRate * clampSetting(modRate, 0.0f, 10.0f);
     std::array<float, 4> rotateCos {}, rotateSin {};
@@ -407,7 +435,7 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     auto fixed = fixedReads;
     auto decay = decayState;
     const ThreeBandDecay::StereoSections sections = bands.stereoSections();
-    const Float4 earlyC = splat(earlyCos), earlyS = splat(earlySin);
+    Float4 earlyC = splat(earlyCos), earlyS = splat(earlySin);
     const Float4 lateC = splat(lateCos), lateS = splat(lateSin);
     Float4 damped { dampState[0], dampState[1], 0.0f, 0.0f };
     const Float4 dampPole = splat(dampCoefficient), dampGain = splat(dampInput), gain = splat(decayGain);
@@ -448,6 +476,19 @@ void _ReverbCore::compute(int count, const float* const* inputs, float* const* o
     {
         started[0] = 1;
         const float first = static_cast<float>(1 - started[1]);
+
+        if (rotationRamps)
+        {
+            const float done = static_cast<float>(n + 1);
+            earlyC = splat(n + 1 == count ? earlyCos : rampFromCos + cosStep * done);
+            earlyS = splat(n + 1 == count ? earlySin : rampFromSin + sinStep * done);
+        }
+        if (amountsRamp)
+        {
+            const float done = static_cast<float>(n + 1);
+            amountLeft = n + 1 == count ? targetLeft : rampFromLeft + leftStep * done;
+            amountRight = n + 1 == count ? targetRight : rampFromRight + rightStep * done;
+        }
 
         for (size_t k = 0; k < 4; ++k)
         {

@@ -385,6 +385,16 @@ public:
     ThreeBandDecay::StereoState decayState {};
     float feedbackLeft = 0.0f, feedbackRight = 0.0f;
 
+    // The output units' rotation and the modulation amounts of the last
+    // block. A setting that moved between two blocks is ramped sample by
+    // sample from these over the next block: stepped once a block, the
+    // rotation would click and the modulated reads would jump. After a clear
+    // there is nothing to ramp from and the block's values are taken as they
+    // are.
+    bool rampsPrimed = false;
+    float lastEarlyCos = 0.0f, lastEarlySin = 0.0f;
+    float lastAmountLeft = 0.0f, lastAmountRight = 0.0f;
+
     // The lines, long ones first: unit lines 0..27 (unit u: 2u and 2u + 1),
     // fixed delays 28..31, second modulated pair 32..33; then the short
     // lines: first modulated pair, third modulated pair.

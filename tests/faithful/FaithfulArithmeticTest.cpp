@@ -174,7 +174,7 @@ juce::File goldenFile()
 // reference renders are bit for bit the same wherever this is.
 std::string arithmeticPlatform()
 {
-    std::string platform = std::string("glibc ") + gnu_get_libc_version();
+    std::string platform = std::string("glibc-") + gnu_get_libc_version(); // one word: a field of the golden file
 #if defined(__x86_64__)
     platform += __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2") ? "-x86_64-fma" : "-x86_64";
 #elif defined(__aarch64__)

@@ -278,8 +278,8 @@ Parsed interpretStateMake(const CLI::App& command)
         return *error;
     Invocation inv;
     inv.verb = Invocation::Verb::StateMake;
-    if (auto error = interpretSetup(command, inv.state.preset, inv.state.userPreset, inv.state.settings,
-                                    inv.state.switches))
+    if (auto error =
+            interpretSetup(command, inv.state.preset, inv.state.userPreset, inv.state.settings, inv.state.switches))
         return *error;
     const auto& files = command.get_option("OUT")->results();
     if (files.size() != 1)

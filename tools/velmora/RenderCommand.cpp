@@ -372,8 +372,8 @@ int runRender(const RenderOptions& options, Io& io)
         }
 
     VelmoraProcessor processor;
-    if (auto error = setUpProcessor(processor, options.stateIn, options.preset, userPreset, options.settings,
-                                    options.switches))
+    if (auto error =
+            setUpProcessor(processor, options.stateIn, options.preset, userPreset, options.settings, options.switches))
     {
         io.err << "velmora: " << error->message << '\n';
         return kExitFileError;

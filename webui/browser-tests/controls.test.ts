@@ -253,6 +253,8 @@ describe("the keyboard", () => {
           "VELMORA emblem",
           "DAMPING",
           "MOD RATE",
+          "HIGH QUALITY",
+          "TRUE PEAK",
           "DREAM HISS",
           "DREAM MOD",
           "SIGNAL FLOW",

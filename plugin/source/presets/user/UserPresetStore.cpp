@@ -183,7 +183,7 @@ UserPresetStore::UserPresetStore(std::string presetsFolder, std::string bundle) 
 
 std::string UserPresetStore::defaultFolder()
 {
-    // The base directory specification: a relative XDG_DATA_HOME is invalid
+    // XDG says a relative XDG_DATA_HOME is invalid
     // and ignored.
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/')

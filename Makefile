@@ -10,7 +10,7 @@ ENDURANCE_MINUTES ?= 60
 COMPARE_RUNS ?= 5
 ARTEFACTS = $(BUILD_DIR)/plugin/VELMORA_artefacts/Release
 
-.PHONY: all setup configure build demo test test-asan test-tsan bench compare torture endurance install clean format
+.PHONY: all setup configure build demo test test-asan test-tsan bench editor-cost compare torture endurance install clean format
 
 all: build
 
@@ -72,6 +72,12 @@ test-tsan: setup
 
 bench: build
 	@$(BUILD_DIR)/bench/velmora_bench
+
+# What an open editor costs while the audio is silent and while it plays,
+# under a private display (host, web view helper and WebKit together).
+editor-cost: build
+	@tests/gui/run-with-display.sh bench/editor/editor-idle.sh \
+	    $(BUILD_DIR)/tests/host/velmora_plugin_window_artefacts/Release/velmora_plugin_window $(ARTEFACTS) 10
 
 # Our built LV2's CPU cost beside two open reverbs, installed from Debian's
 # archive when missing (best of COMPARE_RUNS, default 5). A measurement, and

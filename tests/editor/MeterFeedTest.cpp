@@ -90,4 +90,78 @@ TEST(StaleFeed, ARunningHeartbeatIsNeverStale)
     for (std::uint32_t t = 0; t < 100000; t += 997)
         EXPECT_FALSE(watch.isStale(static_cast<std::int32_t>(t), t));
 }
+
+// The pacer, driven as the editor's 16 ms timer drives it.
+class PacedFeed : public ::testing::Test
+{
+protected:
+    static constexpr std::uint32_t kStart = 0xFFFFF000u; // the counter wraps on the way
+    velmora::feed::MeterPacer pacer { kStart };
+    std::uint32_t now = kStart;
+    float level = 0.1f;
+
+    juce::var frame() const
+    {
+        DisplayMeasurements m;
+        m.outRms = level;
+        return velmora::feed::makeMetersPayload(m);
+    }
+
+    // Ticks for `ms` and counts the frames sent.
+    int run(std::uint32_t ms, bool levelsMove)
+    {
+        int sent = 0;
+        for (std::uint32_t t = 0; t < ms; t += 16, now += 16)
+        {
+            if (levelsMove)
+                level = level == 0.1f ? 0.2f : 0.1f;
+            sent += pacer.shouldSend(frame(), now) ? 1 : 0;
+        }
+        return sent;
+    }
+};
+
+TEST_F(PacedFeed, WaitsForThePageToListenThenSendsAtItsPace)
+{
+    EXPECT_EQ(run(900, true), 0) << "the page is still loading";
+    pacer.pageTookFrame();
+    EXPECT_EQ(run(16, true), 1);
+    EXPECT_EQ(run(500, true), 0) << "one frame in flight, however long the page takes";
+    for (int i = 0; i < 20; ++i)
+    {
+        pacer.pageTookFrame();
+        EXPECT_EQ(run(16, true), 1);
+    }
+}
+
+TEST_F(PacedFeed, StillLevelsAreSentOnce)
+{
+    pacer.pageTookFrame();
+    EXPECT_EQ(run(16, false), 1);
+    pacer.pageTookFrame();
+    EXPECT_EQ(run(10000, false), 0);
+    level = 0.5f;
+    EXPECT_EQ(run(16, false), 1) << "a change goes out on the next tick";
+    pacer.pageTookFrame();
+    level = 0.501f;
+    EXPECT_EQ(run(16, false), 0) << "0.02 dB shows as nothing";
+    level = 0.51f;
+    EXPECT_EQ(run(16, false), 1) << "0.17 dB moves past a quarter-decibel step";
+    pacer.pageTookFrame();
+    level = 0.0009f;
+    EXPECT_EQ(run(16, false), 1);
+    pacer.pageTookFrame();
+    level = 0.0001f;
+    EXPECT_EQ(run(16, false), 0) << "below -60 dB is silence either way";
+}
+
+TEST_F(PacedFeed, AFrameThePageNeverConfirmsIsGivenUpAfterASecond)
+{
+    // A page that never answers (reloading, or one of an older editor) still
+    // gets a frame a second, across the counter's wrap.
+    EXPECT_EQ(run(5100, true), 5);
+    pacer.pageTookFrame();
+    level = 0.5f;
+    EXPECT_EQ(run(16, false), 1);
+}
 } // namespace

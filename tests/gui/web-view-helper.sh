@@ -207,7 +207,9 @@ check_host_dies() { # label signal
 }
 
 start_plugin_window() { # format log
-  "$plugin_window" "$artefacts/${1^^}/VELMORA.$1" --hold --at 60,420 --expect-colour 121212 \
+  # What is checked here is what outlives the host, not how soon the page
+  # paints: on a loaded machine its first paint may take a while.
+  "$plugin_window" "$artefacts/${1^^}/VELMORA.$1" --hold --page-wait 100000 --at 60,420 --expect-colour 121212 \
     --tolerance 3 >"$2" 2>&1 9>"$marker" &
   host_pid=$!
 }

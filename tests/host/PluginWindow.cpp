@@ -12,9 +12,11 @@
 //
 // With --hold it opens the editor once, says "editor open" when the page
 // shows, and keeps it open until the process is ended from outside.
+// --page-wait MS says how long it waits for the page there (default 30 s).
+// With --silence the audio it plays is silence instead of two tones.
 //
 //   velmora_plugin_window BUNDLE [--openings N] [--expect-colour RRGGBB] [--tolerance T] [--at X,Y]
-//                        [--screenshot FILE] [--rough S] [--hold]
+//                        [--screenshot FILE] [--rough S] [--hold [--page-wait MS]] [--silence]
 
 #include "host/BuiltBundle.h"
 #include "support/AudioPump.h"
@@ -67,7 +69,7 @@ public:
         instance = velmora::test::loadBuiltBundle(bundle, 48000.0, 512, error);
         if (instance == nullptr)
             return finish(false, error);
-        pump = std::make_unique<AudioPump>(*instance, 48000.0, 512);
+        pump = std::make_unique<AudioPump>(*instance, 48000.0, 512, args.contains("--silence"));
         std::cout << "loaded " << instance->getName() << " (" << instance->getPluginDescription().pluginFormatName
                   << "), latency " << instance->getLatencySamples() << " samples" << std::endl;
 
@@ -84,7 +86,9 @@ public:
         if (args.contains("--hold"))
         {
             runner.then("open the editor", [this] { openEditor(); });
-            runner.waitFor("the page shows", [this] { return pageShows(); });
+            runner.waitFor(
+                "the page shows", [this] { return pageShows(); },
+                argumentAfter(args, "--page-wait", "30000").getIntValue());
             runner.then("say so", [] { std::cout << "editor open" << std::endl; });
             runner.waitFor(
                 "the end from outside (an hour at most)", [] { return false; }, 3600 * 1000);

@@ -16,8 +16,10 @@
 class AudioPump
 {
 public:
-    AudioPump(juce::AudioProcessor& processorToRun, double sampleRate, int blockSize) :
-        processor(processorToRun), rate(sampleRate), block(blockSize)
+    // Plays two tones, or silence when `silent` (an open editor with nothing
+    // to show).
+    AudioPump(juce::AudioProcessor& processorToRun, double sampleRate, int blockSize, bool silent = false) :
+        processor(processorToRun), rate(sampleRate), block(blockSize), level(silent ? 0.0 : 0.1)
     {
         processor.setPlayConfigDetails(2, 2, rate, block);
         processor.prepareToPlay(rate, block);
@@ -55,8 +57,8 @@ private:
         {
             for (int i = 0; i < block; ++i, phase += 1.0 / rate)
             {
-                const auto s = 0.1 * (std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * phase) +
-                                      std::sin(2.0 * juce::MathConstants<double>::pi * 330.0 * phase));
+                const auto s = level * (std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * phase) +
+                                        std::sin(2.0 * juce::MathConstants<double>::pi * 330.0 * phase));
                 buffer.setSample(0, i, static_cast<float>(s));
                 buffer.setSample(1, i, static_cast<float>(s));
             }
@@ -80,6 +82,7 @@ private:
     juce::AudioProcessor& processor;
     double rate;
     int block;
+    double level;
     std::atomic<bool> stop { false };
     std::atomic<std::int64_t> blocks { 0 };
     std::atomic<double> longestMs { 0.0 };

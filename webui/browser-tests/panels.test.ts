@@ -147,6 +147,49 @@ describe("the background", () => {
     });
   });
 
+  // With the glow off, as in the plug-in's own web view, a page whose levels
+  // stand still asks for no frames at all; a new frame of the feed wakes the
+  // meters, which stop again once they show it, and each frame is confirmed.
+  it("asks for no frames while the levels stand still", async () => {
+    const countFrames = () => {
+      const w = window as unknown as { __frames: number; __rawFrame: typeof requestAnimationFrame };
+      w.__frames = 0;
+      w.__rawFrame = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => {
+        w.__frames++;
+        return w.__rawFrame(callback);
+      };
+    };
+    await withPage(openPage(session.browser, session.url, { standIn: {}, before: countFrames }), async (p) => {
+      const frames = () => p.page.evaluate(() => (window as unknown as { __frames: number }).__frames);
+      // frames the browser paints, counted on the untouched clock
+      const painted = (n: number) =>
+        p.page.evaluate(
+          (count) =>
+            new Promise<void>((resolve) => {
+              const raw = (window as unknown as { __rawFrame: typeof requestAnimationFrame }).__rawFrame;
+              let left = count;
+              const next = () => (--left <= 0 ? resolve() : raw(next));
+              raw(next);
+            }),
+          n,
+        );
+      const stillFor = async (n: number) => {
+        const before = await frames();
+        await painted(n);
+        return (await frames()) === before;
+      };
+      await expect.poll(() => stillFor(30), { timeout: 20000 }).toBe(true);
+
+      await fromEditor(p.page, "meters", { inRms: 0.5, outRms: 0.6, inL: 0.5, inR: 0.45, outL: 0.62, outR: 0.58, bass: 0.2, mid: 0.5, high: 0.6 });
+      await waitForSent(p, (sent) => sent.filter((m) => m.eventId === "metersShown").length >= 2, "the frame confirmed");
+      const woken = await frames();
+      await expect.poll(() => stillFor(30), { timeout: 20000 }).toBe(true);
+      expect(await frames()).toBeGreaterThan(woken);
+      expect(p.errors).toEqual([]);
+    });
+  });
+
   // Chromium here renders WebGL in software, where the glow stays off on its
   // own; "?glow=on" runs it all the same.
   it("draws without errors, keeps moving in silence, and stops while hidden", async () => {

@@ -40,7 +40,7 @@ const juce::Displays::Display* primaryDisplay()
 }
 } // namespace
 
-const std::array<VelmoraEditor::PageRequest, 15> VelmoraEditor::kPageRequests { {
+const std::array<VelmoraEditor::PageRequest, 16> VelmoraEditor::kPageRequests { {
     { "logDpr", &VelmoraEditor::logDpr },
     { "setHiss", &VelmoraEditor::setHiss },
     { "setAutoGainEnabled", &VelmoraEditor::setAutoGainEnabled },
@@ -56,6 +56,7 @@ const std::array<VelmoraEditor::PageRequest, 15> VelmoraEditor::kPageRequests { 
     { "takeKeyboardFromHost", &VelmoraEditor::takeKeyboardFromHost },
     { "proToolsArmClick", &VelmoraEditor::proToolsArmClick },
     { "showParameterMenu", &VelmoraEditor::showParameterMenu },
+    { "metersShown", &VelmoraEditor::metersShown },
 } };
 
 VelmoraEditor::VelmoraEditor(VelmoraProcessor& owner) :
@@ -243,8 +244,10 @@ void VelmoraEditor::timerCallback()
     if (browser == nullptr)
         return;
 
-    auto meters = velmora::feed::nextMeters(processorRef.analysis, heartbeatWatch, juce::Time::getMillisecondCounter());
-    browser->emitEventIfBrowserIsVisible("meters", meters);
+    const auto now = juce::Time::getMillisecondCounter();
+    if (auto meters = velmora::feed::nextMeters(processorRef.analysis, heartbeatWatch, now);
+        meterPacer.shouldSend(meters, now))
+        browser->emitEventIfBrowserIsVisible("meters", meters);
 
     // A preset chosen from the host's program menu, or a state restored,
     // is shown as the page's own choice would be.
@@ -270,6 +273,11 @@ velmora::bridge::EmitEvent VelmoraEditor::pageEvents()
         return {};
     return [this](const juce::Identifier& event, const juce::var& value)
     { browser->emitEventIfBrowserIsVisible(event, value); };
+}
+
+void VelmoraEditor::metersShown(const juce::var&)
+{
+    meterPacer.pageTookFrame();
 }
 
 void VelmoraEditor::logDpr(const juce::var& payload)

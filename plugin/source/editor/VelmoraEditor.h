@@ -55,7 +55,7 @@ private:
         const char* name;
         void (VelmoraEditor::*handler)(const juce::var&);
     };
-    static const std::array<PageRequest, 15> kPageRequests;
+    static const std::array<PageRequest, 16> kPageRequests;
 
     juce::WebBrowserComponent::Options buildOptions();
     // The free area of the screen the editor is on (or will open on).
@@ -78,6 +78,7 @@ private:
     void takeKeyboardFromHost(const juce::var& payload);
     void proToolsArmClick(const juce::var& payload);
     void showParameterMenu(const juce::var& payload);
+    void metersShown(const juce::var& payload);
     // Shrinks a host's window that keeps its size after the editor shrank.
     void followHostWindow(std::optional<korvane::HostWindowShrink> shrink);
     void pollHostWindow();
@@ -89,6 +90,7 @@ private:
     int lastLoadedPreset = 0;
     int shownPreset = 0; // the preset the page was last told of
     velmora::feed::HeartbeatWatch heartbeatWatch;
+    velmora::feed::MeterPacer meterPacer { juce::Time::getMillisecondCounter() };
     velmora::bridge::OncePerGesture externalUrlGate;
     std::vector<std::unique_ptr<juce::WebSliderRelay>> sliderRelays;
     // Listens to the relays, so it goes before them.

@@ -11,7 +11,7 @@ import { PARSERS } from "../params/parsers";
 import { readoutPx, textPx } from "../stage/design";
 import { usePixelAlign } from "../stage/usePixelAlign";
 import { approachFill, gainForSliderPosition, levelToFill, sliderPositionForGain } from "./meterLaw";
-import { latestMeters, type Meters } from "./metersFeed";
+import { latestMeters, onNewMeters, type Meters } from "./metersFeed";
 import "./levels.css";
 
 const BAR_TOP = 155;
@@ -43,19 +43,26 @@ const SIDES: readonly Side[] = [
 ];
 
 // The four bars are driven by one animation loop that writes their heights
-// directly, not by re-rendering at 60 Hz.
+// directly, not by re-rendering at 60 Hz. The loop stops once every bar has
+// reached its level and starts again with the next frame of the feed: a
+// quiet page does no work at all.
 function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
   useEffect(() => {
     const shown = [0, 0, 0, 0];
     const written = ["", "", "", ""];
     let frame = 0;
+    let running = false;
     const tick = () => {
       const m = latestMeters();
       const targets = SIDES.flatMap((s) => s.levels(m)).map(levelToFill);
+      let moving = false;
       targets.forEach((target, i) => {
-        shown[i] = approachFill(shown[i], target);
+        // Closer than the smallest visible step is there.
+        const next = approachFill(shown[i], target);
+        shown[i] = Math.abs(next - target) < 0.0005 ? target : next;
+        moving ||= shown[i] !== target;
         // A bar is only touched when it moves by a visible amount: every
-        // write repaints it, and a quiet page should cost nothing.
+        // write repaints it.
         const clip = `inset(${((1 - shown[i]) * 100).toFixed(1)}% 0 0 0)`;
         const el = fills.current?.[i];
         if (el && clip !== written[i]) {
@@ -63,10 +70,20 @@ function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
           written[i] = clip;
         }
       });
+      running = moving;
+      if (running) frame = window.requestAnimationFrame(tick);
+    };
+    const wake = () => {
+      if (running) return;
+      running = true;
       frame = window.requestAnimationFrame(tick);
     };
-    frame = window.requestAnimationFrame(tick);
-    return () => window.cancelAnimationFrame(frame);
+    wake();
+    const stopListening = onNewMeters(wake);
+    return () => {
+      stopListening();
+      window.cancelAnimationFrame(frame);
+    };
   }, [fills]);
 }
 

@@ -1,6 +1,9 @@
-// The editor's level, band and spectrum feed, about 60 times a second. One
+// The editor's level, band and spectrum feed, up to 60 times a second. One
 // subscription serves every reader; before the first event all levels are 0.
-import { addBackendEventListener } from "../bridge/bridge";
+// The editor sends a frame only after the page says it took the last one in
+// (once the frame had its chance to paint), and only when the levels move:
+// a page that falls behind is never flooded, and a still one costs nothing.
+import { addBackendEventListener, emitToBackend } from "../bridge/bridge";
 
 export interface Meters {
   inRms: number;
@@ -19,6 +22,7 @@ const SILENT: Meters = { inRms: 0, outRms: 0, bass: 0, mid: 0, high: 0 };
 
 let latest: Meters = SILENT;
 let subscribed = false;
+const wakers = new Set<() => void>();
 
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : undefined);
 
@@ -45,7 +49,20 @@ export function latestMeters(): Meters {
     subscribed = true;
     addBackendEventListener("meters", (payload) => {
       latest = parseMeters(payload);
+      for (const wake of [...wakers]) wake();
+      requestAnimationFrame(() => emitToBackend("metersShown", null));
     });
+    emitToBackend("metersShown", null);
   }
   return latest;
+}
+
+// Calls `wake` on every new frame, so a reader's animation may stop while the
+// levels stand still. Returns the way to stop listening.
+export function onNewMeters(wake: () => void): () => void {
+  latestMeters();
+  wakers.add(wake);
+  return () => {
+    wakers.delete(wake);
+  };
 }

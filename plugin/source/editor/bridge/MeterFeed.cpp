@@ -1,5 +1,7 @@
 #include "editor/bridge/MeterFeed.h"
 
+#include <cmath>
+
 namespace velmora::feed
 {
 
@@ -43,6 +45,45 @@ juce::var nextMeters(DisplayMeasurements& measurements, HeartbeatWatch& watch, s
     if (watch.isStale(measurements.heartbeat.load(std::memory_order_relaxed), nowMs))
         measurements.clearLevels();
     return makeMetersPayload(measurements);
+}
+
+namespace
+{
+// A frame as the page can show it: each level in steps of a quarter of a
+// decibel, everything below -60 dB as silence.
+void appendShownSteps(const juce::var& value, juce::String& out)
+{
+    if (const auto* array = value.getArray())
+    {
+        for (const auto& element : *array)
+            appendShownSteps(element, out);
+    }
+    else if (const auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            appendShownSteps(property.value, out);
+    }
+    else
+    {
+        const double level = static_cast<double>(value);
+        const int step = level > 0.001 ? juce::roundToInt(80.0 * std::log10(level)) : -241;
+        out << step << ',';
+    }
+}
+} // namespace
+
+bool MeterPacer::shouldSend(const juce::var& payload, std::uint32_t nowMs)
+{
+    if (inFlight && static_cast<std::uint32_t>(nowMs - sentAtMs) < kLostAfterMs)
+        return false;
+    juce::String text;
+    appendShownSteps(payload, text);
+    if (!inFlight && text == lastSent)
+        return false;
+    lastSent = std::move(text);
+    inFlight = true;
+    sentAtMs = nowMs;
+    return true;
 }
 
 } // namespace velmora::feed

@@ -32,4 +32,32 @@ juce::var makeMetersPayload(const DisplayMeasurements& measurements);
 // payload to send.
 juce::var nextMeters(DisplayMeasurements& measurements, HeartbeatWatch& watch, std::uint32_t nowMs);
 
+// Paces the feed to what the page takes in: one frame in flight at a time,
+// and only a frame that the page would show differently from the last one
+// sent (a level moved by a quarter of a decibel or more). A web view that
+// falls behind (a loaded machine, a starved web process) would otherwise be
+// handed frames faster than it runs them, queue them without end and never
+// get to paint; an editor whose levels stand still sends nothing at all.
+// A frame the page never confirms (a reload, a page that is not showing) is
+// given up after kLostAfterMs, so the feed goes on at that pace.
+class MeterPacer
+{
+public:
+    static constexpr std::uint32_t kLostAfterMs = 1000;
+
+    explicit MeterPacer(std::uint32_t nowMs) : sentAtMs(nowMs) {}
+
+    // The page has shown the last frame, or has just begun to listen.
+    void pageTookFrame() { inFlight = false; }
+
+    // Whether to send `payload` now; when so, it counts as sent.
+    bool shouldSend(const juce::var& payload, std::uint32_t nowMs);
+
+private:
+    juce::String lastSent;
+    // Until the page says it listens, the page's load is the frame in flight.
+    bool inFlight = true;
+    std::uint32_t sentAtMs;
+};
+
 } // namespace velmora::feed

@@ -99,6 +99,7 @@ protected:
     velmora::feed::MeterPacer pacer { kStart };
     std::uint32_t now = kStart;
     float level = 0.1f;
+    int moves = 0;
 
     juce::var frame() const
     {
@@ -114,7 +115,7 @@ protected:
         for (std::uint32_t t = 0; t < ms; t += 16, now += 16)
         {
             if (levelsMove)
-                level = level == 0.1f ? 0.2f : 0.1f;
+                level = 0.1f * static_cast<float>(1 + ++moves % 50); // never the same twice running
             sent += pacer.shouldSend(frame(), now) ? 1 : 0;
         }
         return sent;
@@ -125,34 +126,34 @@ TEST_F(PacedFeed, WaitsForThePageToListenThenSendsAtItsPace)
 {
     EXPECT_EQ(run(900, true), 0) << "the page is still loading";
     pacer.pageTookFrame();
-    EXPECT_EQ(run(16, true), 1);
+    EXPECT_EQ(run(32, true), 1);
     EXPECT_EQ(run(500, true), 0) << "one frame in flight, however long the page takes";
     for (int i = 0; i < 20; ++i)
     {
         pacer.pageTookFrame();
-        EXPECT_EQ(run(16, true), 1);
+        EXPECT_EQ(run(32, true), 1) << "at most one frame in 30 ms";
     }
 }
 
 TEST_F(PacedFeed, StillLevelsAreSentOnce)
 {
     pacer.pageTookFrame();
-    EXPECT_EQ(run(16, false), 1);
+    EXPECT_EQ(run(48, false), 1) << "30 ms after the page began to listen";
     pacer.pageTookFrame();
     EXPECT_EQ(run(10000, false), 0);
     level = 0.5f;
-    EXPECT_EQ(run(16, false), 1) << "a change goes out on the next tick";
+    EXPECT_EQ(run(32, false), 1) << "a change goes out within 30 ms";
     pacer.pageTookFrame();
     level = 0.501f;
-    EXPECT_EQ(run(16, false), 0) << "0.02 dB shows as nothing";
+    EXPECT_EQ(run(32, false), 0) << "0.02 dB shows as nothing";
     level = 0.51f;
-    EXPECT_EQ(run(16, false), 1) << "0.17 dB moves past a quarter-decibel step";
+    EXPECT_EQ(run(32, false), 1) << "0.17 dB moves past a quarter-decibel step";
     pacer.pageTookFrame();
     level = 0.0009f;
-    EXPECT_EQ(run(16, false), 1);
+    EXPECT_EQ(run(32, false), 1);
     pacer.pageTookFrame();
     level = 0.0001f;
-    EXPECT_EQ(run(16, false), 0) << "below -60 dB is silence either way";
+    EXPECT_EQ(run(32, false), 0) << "below -60 dB is silence either way";
 }
 
 TEST_F(PacedFeed, AFrameThePageNeverConfirmsIsGivenUpAfterASecond)
@@ -162,6 +163,6 @@ TEST_F(PacedFeed, AFrameThePageNeverConfirmsIsGivenUpAfterASecond)
     EXPECT_EQ(run(5100, true), 5);
     pacer.pageTookFrame();
     level = 0.5f;
-    EXPECT_EQ(run(16, false), 1);
+    EXPECT_EQ(run(32, false), 1);
 }
 } // namespace

@@ -43,22 +43,33 @@ const SIDES: readonly Side[] = [
 ];
 
 // The four bars are driven by one animation loop that writes their heights
-// directly, not by re-rendering at 60 Hz. The loop stops once every bar has
-// reached its level and starts again with the next frame of the feed: a
-// quiet page does no work at all.
+// directly, not by re-rendering, at 30 frames a second: the plug-in's web
+// view repaints in software, where every frame of a moving bar costs about
+// as much as the rest of the page's work together. The loop stops once every
+// bar has reached its level and starts again with the next frame of the
+// feed: a quiet page does no work at all.
+const METER_FRAME_MS = 1000 / 30;
+
 function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
   useEffect(() => {
     const shown = [0, 0, 0, 0];
     const written = ["", "", "", ""];
     let frame = 0;
     let running = false;
-    const tick = () => {
+    let last: number | null = null;
+    const tick = (now: number) => {
+      if (last !== null && now - last < METER_FRAME_MS - 1) {
+        frame = window.requestAnimationFrame(tick);
+        return;
+      }
+      const frames = last === null ? 1 : Math.min(3, (now - last) / (1000 / 60));
+      last = now;
       const m = latestMeters();
       const targets = SIDES.flatMap((s) => s.levels(m)).map(levelToFill);
       let moving = false;
       targets.forEach((target, i) => {
         // Closer than the smallest visible step is there.
-        const next = approachFill(shown[i], target);
+        const next = approachFill(shown[i], target, frames);
         shown[i] = Math.abs(next - target) < 0.0005 ? target : next;
         moving ||= shown[i] !== target;
         // A bar is only touched when it moves by a visible amount: every
@@ -72,6 +83,7 @@ function useMeterAnimation(fills: React.RefObject<(HTMLDivElement | null)[]>) {
       });
       running = moving;
       if (running) frame = window.requestAnimationFrame(tick);
+      else last = null;
     };
     const wake = () => {
       if (running) return;

@@ -9,9 +9,11 @@ export function levelToFill(level: number): number {
   return Math.min(1, 0.9 + (db / 6) * 0.1);
 }
 
-// One animation frame of a meter: quick to rise, slower to fall.
-export function approachFill(shown: number, target: number): number {
-  return shown + (target - shown) * (target > shown ? 0.5 : 0.2);
+// One animation frame of a meter: quick to rise, slower to fall. `frames`
+// counts the 60 Hz frames since the last one, so a slower loop moves alike.
+export function approachFill(shown: number, target: number, frames = 1): number {
+  const rate = target > shown ? 0.5 : 0.2;
+  return shown + (target - shown) * (frames === 1 ? rate : 1 - Math.pow(1 - rate, frames));
 }
 
 // The gain sliders put 0 dB (0.909) at three quarters of their travel.

@@ -74,7 +74,8 @@ void appendShownSteps(const juce::var& value, juce::String& out)
 
 bool MeterPacer::shouldSend(const juce::var& payload, std::uint32_t nowMs)
 {
-    if (inFlight && static_cast<std::uint32_t>(nowMs - sentAtMs) < kLostAfterMs)
+    const auto sinceSent = static_cast<std::uint32_t>(nowMs - sentAtMs);
+    if (sinceSent < kShortestGapMs || (inFlight && sinceSent < kLostAfterMs))
         return false;
     juce::String text;
     appendShownSteps(payload, text);

@@ -44,6 +44,8 @@ class MeterPacer
 {
 public:
     static constexpr std::uint32_t kLostAfterMs = 1000;
+    // The page's meters move at 30 frames a second.
+    static constexpr std::uint32_t kShortestGapMs = 30;
 
     explicit MeterPacer(std::uint32_t nowMs) : sentAtMs(nowMs) {}
 

@@ -14,7 +14,7 @@
 //   velmora_editor_session host-window --title TEXT [--cycles N] [--screenshot FILE]
 //       (another program's window with the editor in it, at the top: ADVANCED
 //       opened and closed by real clicks; the window must grow and come back)
-//   velmora_editor_session preset-for-tool --tool VELMORA
+//   velmora_editor_session preset-for-tool --tool VELMORA [--screenshot FILE]
 //       (the page's Save As keeps a user preset that the command-line tool
 //       then renders with)
 
@@ -1027,7 +1027,8 @@ private:
     }
 
     // The user turns the reverb off (Expanse to BYPASSED) and keeps that as
-    // a preset of their own through the browser's Save As dialog; the
+    // a preset of their own through the browser's Save As dialog, in a folder
+    // it offers; the
     // command-line tool, reading the same folder, renders with it: the tone
     // passes and stops dead where the default preset rings on.
     void presetForTool(const juce::File& tool)
@@ -1042,6 +1043,9 @@ private:
             return finish(false, "run under run-with-display.sh, whose home is thrown away");
         const auto presetsFolder = juce::File(data).getChildFile("VELMORA/Presets");
         const auto saved = presetsFolder.getChildFile("Sessions/No Tail.velmorapreset");
+        // A folder made beforehand and still empty: the dialog offers it.
+        if (!presetsFolder.getChildFile("Sessions").createDirectory())
+            return finish(false, "could not make the presets' folder");
 
         runner.then("open the editor", [this] { openWindow(); });
         runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
@@ -1071,24 +1075,43 @@ private:
         // React owns the fields' values: they are typed through the input
         // events its handlers listen to, and the dialog is sent once it shows
         // them.
-        runner.waitFor("the user types a name and a folder and presses Save",
+        runner.waitFor("the user types a name and picks the empty folder among those there are",
                        [this]
                        {
                            return probe.isTrue(browser(), R"js((() => {
                 const dialog = document.querySelector('[role=dialog][aria-label="Save preset as"]');
-                if (!dialog) return true;
                 const [name, folder] = dialog.querySelectorAll('input[type=text]');
-                if (name.value === 'No Tail' && folder.value === 'Sessions') {
-                    dialog.querySelector('button[type=submit]').click();
+                const choice = dialog.querySelector('select[aria-label="Existing folders"]');
+                if (!choice || ![...choice.options].some(o => o.value === 'Sessions')) return false;
+                if (name.value !== 'No Tail') {
+                    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(name, 'No Tail');
+                    name.dispatchEvent(new Event('input', { bubbles: true }));
                     return false;
                 }
-                const type = (input, text) => {
-                    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
-                    input.dispatchEvent(new Event('input', { bubbles: true }));
-                };
-                type(name, 'No Tail');
-                type(folder, 'Sessions');
-                return false;
+                if (folder.value !== 'Sessions') {
+                    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(choice, 'Sessions');
+                    choice.dispatchEvent(new Event('change', { bubbles: true }));
+                    return false;
+                }
+                return choice.value === 'Sessions';
+            })())js");
+                       });
+        const auto shot = argumentAfter(args, "--screenshot", {});
+        if (shot.isNotEmpty())
+            runner.waitFor("the screenshot is written",
+                           [this, shot]
+                           {
+                               return editor() != nullptr &&
+                                      saveWindowScreenshot(*editor(),
+                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                           });
+        runner.waitFor("the user presses Save",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const dialog = document.querySelector('[role=dialog][aria-label="Save preset as"]');
+                if (dialog) dialog.querySelector('button[type=submit]').click();
+                return !dialog;
             })())js");
                        });
         runner.waitFor("the preset's file is written", [saved] { return saved.existsAsFile(); });

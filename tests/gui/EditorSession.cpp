@@ -288,6 +288,18 @@ private:
             b->evaluateJavascript(script);
     }
 
+    // A step that writes a picture of the editor's window to `shot`.
+    void screenshotOfTheEditor(const juce::String& shot)
+    {
+        runner.waitFor("the screenshot is written",
+                       [this, shot]
+                       {
+                           return editor() != nullptr &&
+                                  saveWindowScreenshot(*editor(),
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                       });
+    }
+
     void openWindow()
     {
         openedAtMs = juce::Time::currentTimeMillis();
@@ -541,13 +553,7 @@ private:
             runner.waitFor(
                 "the page shows at the new size",
                 [this] { return probe.isTrue(browser(), "window.innerWidth === 1000 && window.innerHeight === 494"); });
-            runner.waitFor("the screenshot is written",
-                           [this, shot]
-                           {
-                               return editor() != nullptr &&
-                                      saveWindowScreenshot(*editor(),
-                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
-                           });
+            screenshotOfTheEditor(shot);
         }
     }
 
@@ -1096,15 +1102,8 @@ private:
                 return choice.value === 'Sessions';
             })())js");
                        });
-        const auto shot = argumentAfter(args, "--screenshot", {});
-        if (shot.isNotEmpty())
-            runner.waitFor("the screenshot is written",
-                           [this, shot]
-                           {
-                               return editor() != nullptr &&
-                                      saveWindowScreenshot(*editor(),
-                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
-                           });
+        if (const auto shot = argumentAfter(args, "--screenshot", {}); shot.isNotEmpty())
+            screenshotOfTheEditor(shot);
         runner.waitFor("the user presses Save",
                        [this]
                        {
@@ -1241,15 +1240,8 @@ private:
                                before = pump.blocksProcessed();
                            return pump.blocksProcessed() > before + 20 && processor.analysis.outL.load() > 0.0f;
                        });
-        const auto shot = argumentAfter(args, "--screenshot", {});
-        if (shot.isNotEmpty())
-            runner.waitFor("the screenshot is written",
-                           [this, shot]
-                           {
-                               return editor() != nullptr &&
-                                      saveWindowScreenshot(*editor(),
-                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
-                           });
+        if (const auto shot = argumentAfter(args, "--screenshot", {}); shot.isNotEmpty())
+            screenshotOfTheEditor(shot);
     }
 
     void finish(bool passed, const juce::String& failed)

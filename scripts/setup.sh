@@ -28,6 +28,8 @@ packages=(
   # The LV2 bundle's checks: its data against the LV2 schemas, and a run in
   # jalv under a JACK server on its dummy driver.
   sordi jalv jackd2
+  # LV2 hosts' own view of the plug-in and its presets (lv2info).
+  lilv-utils
 )
 
 say() { printf 'setup: %s\n' "$*" >&2; }

@@ -14,6 +14,9 @@
 //   velmora_editor_session host-window --title TEXT [--cycles N] [--screenshot FILE]
 //       (another program's window with the editor in it, at the top: ADVANCED
 //       opened and closed by real clicks; the window must grow and come back)
+//   velmora_editor_session preset-for-tool --tool VELMORA [--screenshot FILE]
+//       (the page's Save As keeps a user preset that the command-line tool
+//       then renders with)
 
 #include "PluginProcessor.h"
 #include "editor/VelmoraEditor.h"
@@ -25,6 +28,7 @@
 #include "support/StepRunner.h"
 #include "support/X11Probe.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -188,6 +192,45 @@ bool hasEnded(pid_t pid)
     return stat.isEmpty() || state == "Z" || state == "X";
 }
 
+// A quarter-second tone at -12 dBFS and then nothing, so what follows its end
+// in a render is the plug-in's own tail.
+bool writeToneBurst(const juce::File& wav)
+{
+    constexpr double kRate = 48000.0;
+    juce::AudioBuffer<float> tone(2, static_cast<int>(kRate / 4));
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            tone.setSample(channel, i,
+                           0.25f *
+                               static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / kRate)));
+    juce::WavAudioFormat format;
+    auto stream = std::make_unique<juce::FileOutputStream>(wav);
+    if (!stream->openedOk())
+        return false;
+    // 32 bits in a WAV are floating point.
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), kRate, 2, 32, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(tone, 0, tone.getNumSamples());
+}
+
+// The loudest sample of a render between two times, in dBFS; -inf for a file
+// that cannot be read or is shorter.
+double peakDecibels(const juce::File& wav, double fromSeconds, double toSeconds)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(wav.createInputStream().release(), true));
+    if (reader == nullptr)
+        return -std::numeric_limits<double>::infinity();
+    const auto from = static_cast<juce::int64>(fromSeconds * reader->sampleRate);
+    const auto to = std::min(reader->lengthInSamples, static_cast<juce::int64>(toSeconds * reader->sampleRate));
+    if (to <= from)
+        return -std::numeric_limits<double>::infinity();
+    juce::AudioBuffer<float> part(static_cast<int>(reader->numChannels), static_cast<int>(to - from));
+    reader->read(&part, 0, part.getNumSamples(), from, true, true);
+    return juce::Decibels::gainToDecibels(static_cast<double>(part.getMagnitude(0, part.getNumSamples())), -400.0);
+}
+
 class Session
 {
 public:
@@ -215,6 +258,8 @@ public:
             confinement();
         else if (mode == "helper-dies")
             helperDies();
+        else if (mode == "preset-for-tool")
+            presetForTool(juce::File(argumentAfter(args, "--tool", {})));
         else if (mode == "host-window")
             hostWindowFollowsThePanel(argumentAfter(args, "--title", "VELMORA"),
                                       argumentAfter(args, "--cycles", "2").getIntValue());
@@ -241,6 +286,18 @@ private:
     {
         if (auto* b = browser())
             b->evaluateJavascript(script);
+    }
+
+    // A step that writes a picture of the editor's window to `shot`.
+    void screenshotOfTheEditor(const juce::String& shot)
+    {
+        runner.waitFor("the screenshot is written",
+                       [this, shot]
+                       {
+                           return editor() != nullptr &&
+                                  saveWindowScreenshot(*editor(),
+                                                       juce::File::getCurrentWorkingDirectory().getChildFile(shot));
+                       });
     }
 
     void openWindow()
@@ -496,13 +553,7 @@ private:
             runner.waitFor(
                 "the page shows at the new size",
                 [this] { return probe.isTrue(browser(), "window.innerWidth === 1000 && window.innerHeight === 494"); });
-            runner.waitFor("the screenshot is written",
-                           [this, shot]
-                           {
-                               return editor() != nullptr &&
-                                      saveWindowScreenshot(*editor(),
-                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
-                           });
+            screenshotOfTheEditor(shot);
         }
     }
 
@@ -981,6 +1032,156 @@ private:
                            });
     }
 
+    // The user turns the reverb off (Expanse to BYPASSED) and keeps that as
+    // a preset of their own through the browser's Save As dialog, in a folder
+    // it offers; the
+    // command-line tool, reading the same folder, renders with it: the tone
+    // passes and stops dead where the default preset rings on.
+    void presetForTool(const juce::File& tool)
+    {
+        if (!tool.existsAsFile())
+            return finish(false, "no tool at '" + tool.getFullPathName() + "' (give it with --tool)");
+        // The preset is written into the user's data folder: only ever a
+        // throwaway one.
+        const auto data = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+        if (!data.startsWith("/") ||
+            !juce::SystemStats::getEnvironmentVariable("HOME", {}).contains("/velmora-display."))
+            return finish(false, "run under run-with-display.sh, whose home is thrown away");
+        const auto presetsFolder = juce::File(data).getChildFile("VELMORA/Presets");
+        const auto saved = presetsFolder.getChildFile("Sessions/No Tail.velmorapreset");
+        // A folder made beforehand and still empty: the dialog offers it.
+        if (!presetsFolder.getChildFile("Sessions").createDirectory())
+            return finish(false, "could not make the presets' folder");
+
+        runner.then("open the editor", [this] { openWindow(); });
+        runner.waitFor("the page loads", [this] { return probe.isTrue(browser(), pageReady()); });
+        runner.waitFor("the preset selector shows",
+                       [this] { return probe.isTrue(browser(), "document.querySelector('.preset-name') !== null"); });
+        runner.then("the page sets Expanse to BYPASSED through its relay",
+                    [this]
+                    {
+                        inPage("window.__JUCE__.backend.emitEvent('__juce__sliderexpanse', "
+                               "{ eventType: 'valueChanged', value: 0 }); true;");
+                    });
+        runner.waitFor("the parameter follows the page",
+                       [this] { return processor.apvts.getRawParameterValue("expanse")->load() == 0.0f; });
+
+        // A click that the page re-renders away is made again until the
+        // next thing shows.
+        runner.waitFor("the user opens the preset list and clicks Save As",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                if (document.querySelector('[role=dialog][aria-label="Save preset as"]')) return true;
+                const saveAs = [...document.querySelectorAll('.preset-action')].find(b => b.textContent === 'Save As\u2026');
+                if (saveAs) saveAs.click(); else document.querySelector('.preset-name').click();
+                return false;
+            })())js");
+                       });
+        // React owns the fields' values: they are typed through the input
+        // events its handlers listen to, and the dialog is sent once it shows
+        // them.
+        runner.waitFor("the user types a name and picks the empty folder among those there are",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const dialog = document.querySelector('[role=dialog][aria-label="Save preset as"]');
+                const [name, folder] = dialog.querySelectorAll('input[type=text]');
+                const choice = dialog.querySelector('select[aria-label="Existing folders"]');
+                if (!choice || ![...choice.options].some(o => o.value === 'Sessions')) return false;
+                if (name.value !== 'No Tail') {
+                    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(name, 'No Tail');
+                    name.dispatchEvent(new Event('input', { bubbles: true }));
+                    return false;
+                }
+                if (folder.value !== 'Sessions') {
+                    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(choice, 'Sessions');
+                    choice.dispatchEvent(new Event('change', { bubbles: true }));
+                    return false;
+                }
+                return choice.value === 'Sessions';
+            })())js");
+                       });
+        if (const auto shot = argumentAfter(args, "--screenshot", {}); shot.isNotEmpty())
+            screenshotOfTheEditor(shot);
+        runner.waitFor("the user presses Save",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), R"js((() => {
+                const dialog = document.querySelector('[role=dialog][aria-label="Save preset as"]');
+                if (dialog) dialog.querySelector('button[type=submit]').click();
+                return !dialog;
+            })())js");
+                       });
+        runner.waitFor("the preset's file is written", [saved] { return saved.existsAsFile(); });
+        runner.waitFor("the header names the saved preset, unchanged",
+                       [this]
+                       {
+                           return probe.isTrue(browser(), "document.querySelector('.preset-name').textContent.trim() "
+                                                          "=== 'No Tail'");
+                       });
+
+        runner.then("a tone to render",
+                    [this]
+                    {
+                        renders = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("renders");
+                        if (!renders.createDirectory() || !writeToneBurst(renders.getChildFile("tone.wav")))
+                            finish(false, "could not write the tone");
+                    });
+        for (const auto& [out, preset] :
+             { std::pair { "default.wav", "" }, std::pair { "user.wav", "User/Sessions/No Tail" } })
+        {
+            const auto renderedWith = juce::String(*preset == '\0' ? "the default preset" : preset);
+            runner.add({ "the tool renders the tone with " + renderedWith,
+                         [this, tool, out, preset]
+                         {
+                             juce::StringArray command { tool.getFullPathName(),
+                                                         "render",
+                                                         renders.getChildFile("tone.wav").getFullPathName(),
+                                                         renders.getChildFile(out).getFullPathName(),
+                                                         "--tail",
+                                                         "2",
+                                                         "--quiet" };
+                             if (*preset != '\0')
+                                 command.addArray({ "--preset", preset });
+                             toolRun = std::make_unique<juce::ChildProcess>();
+                             if (!toolRun->start(command, juce::ChildProcess::wantStdErr))
+                                 finish(false, "the tool did not start");
+                         },
+                         [this] { return toolRun != nullptr && !toolRun->isRunning(); }, 120000 });
+            runner.then("and exits 0",
+                        [this, renderedWith]
+                        {
+                            const auto status = toolRun->getExitCode();
+                            if (status != 0)
+                            {
+                                std::cout << toolRun->readAllProcessOutput() << std::endl;
+                                finish(false, "the tool's render with " + renderedWith + " exited with " +
+                                                  juce::String(status));
+                            }
+                        });
+        }
+        runner.then("the preset's tone passes and its tail is gone; the default's rings on",
+                    [this]
+                    {
+                        const auto user = renders.getChildFile("user.wav");
+                        const auto standard = renders.getChildFile("default.wav");
+                        // The tone ends at 0.25 s; its last echoes in the
+                        // drive and chorus die within a tenth of a second.
+                        const double userTone = peakDecibels(user, 0.0, 0.25);
+                        const double userTail = peakDecibels(user, 0.75, 2.25);
+                        const double standardTail = peakDecibels(standard, 0.75, 2.25);
+                        std::cout << "with the user preset: tone " << userTone << " dBFS, tail " << userTail
+                                  << " dBFS; with the default: tail " << standardTail << " dBFS" << std::endl;
+                        if (userTone < -30.0)
+                            finish(false, "the tone did not pass with the user preset");
+                        else if (userTail > -90.0)
+                            finish(false, "the user preset's render has a tail: its Expanse was not applied");
+                        else if (standardTail < -70.0)
+                            finish(false, "the default preset's render has no tail to tell them apart");
+                    });
+    }
+
     // The editor open with audio running for a while, for measuring from
     // outside (the web view's processes and their CPU).
     void hold(int seconds)
@@ -1039,15 +1240,8 @@ private:
                                before = pump.blocksProcessed();
                            return pump.blocksProcessed() > before + 20 && processor.analysis.outL.load() > 0.0f;
                        });
-        const auto shot = argumentAfter(args, "--screenshot", {});
-        if (shot.isNotEmpty())
-            runner.waitFor("the screenshot is written",
-                           [this, shot]
-                           {
-                               return editor() != nullptr &&
-                                      saveWindowScreenshot(*editor(),
-                                                           juce::File::getCurrentWorkingDirectory().getChildFile(shot));
-                           });
+        if (const auto shot = argumentAfter(args, "--screenshot", {}); shot.isNotEmpty())
+            screenshotOfTheEditor(shot);
     }
 
     void finish(bool passed, const juce::String& failed)
@@ -1091,6 +1285,8 @@ private:
     juce::Rectangle<int> closedSize; // a host's window with the panel closed
     juce::Rectangle<int> lastSeen;
     int editorTop = 0;
+    juce::File renders;
+    std::unique_ptr<juce::ChildProcess> toolRun;
     bool finished = false;
 };
 

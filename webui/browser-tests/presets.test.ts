@@ -9,7 +9,7 @@ const userPresets = {
     { path: "Pads/Warm", name: "Warm", folder: "Pads", usable: true, notes: "" },
     { path: "Pads/Old", name: "Old", folder: "Pads", usable: true, notes: "saved by a newer version of VELMORA (format 2); loaded what this version knows" },
   ],
-  folders: ["Pads"],
+  folders: ["Pads", "Empty"],
   location: "/home/user/.local/share/VELMORA/Presets",
   canShowFolder: true,
 };
@@ -46,7 +46,14 @@ describe("user presets in the header and the browser", () => {
       await p.page.getByRole("button", { name: "Save As…" }).click();
       const dialog = p.page.getByRole("dialog", { name: "Save preset as" });
       await dialog.getByLabel("Name").fill("Big Cinema Dark");
-      await dialog.getByLabel("Folder").fill("Pads");
+      // The folders there are, the empty one too, beside the typed one.
+      const typed = dialog.getByLabel("Folder", { exact: true });
+      const choice = dialog.getByLabel("Existing folders");
+      expect(await choice.locator("option").allTextContents()).toEqual(["User (top)", "Pads", "Empty"]);
+      await choice.selectOption("Empty");
+      await expect.poll(() => typed.inputValue()).toBe("Empty");
+      await typed.fill("Pads");
+      await expect.poll(() => choice.inputValue()).toBe("Pads");
       await p.page.screenshot({ path: screenshotPath("preset-save-dialog.png") });
       await dialog.getByRole("button", { name: "Save" }).click();
       const sent = await waitForSent(p, (s) => s.some((m) => m.eventId === "saveUserPreset"), "the save");

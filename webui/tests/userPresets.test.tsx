@@ -217,6 +217,46 @@ describe("the browser with user presets", () => {
     ]);
   });
 
+  it("offers the folders there are in Save As, empty ones too, beside the typed folder", async () => {
+    render(<PresetSelector textUnits={13} />);
+    await fromEditor("presetStatus", status({ kind: "user", path: "Pads/Warm", name: "Warm" }));
+    await openBrowser();
+    fireEvent.click(screen.getByRole("button", { name: "Save As…" }));
+    await settle();
+    const dialog = screen.getByRole("dialog", { name: "Save preset as" });
+    const typed = within(dialog).getByLabelText("Folder") as HTMLInputElement;
+    const choice = within(dialog).getByLabelText("Existing folders") as HTMLSelectElement;
+    const choices = () => [...choice.options].map((o) => o.textContent);
+    expect(choices()).toEqual(["User (top)", "Pads", "Empty"]);
+    expect(choice.value).toBe("Pads"); // the loaded preset's folder
+
+    fireEvent.change(choice, { target: { value: "Empty" } });
+    expect(typed.value).toBe("Empty");
+    fireEvent.change(typed, { target: { value: "Pads/New" } });
+    expect(choice.selectedOptions[0].textContent).toBe("New folder");
+    expect(choices()).toEqual(["New folder", "User (top)", "Pads", "Empty"]);
+    fireEvent.change(typed, { target: { value: " Pads " } });
+    expect(choice.value).toBe("Pads");
+    fireEvent.change(choice, { target: { value: "" } });
+    expect(typed.value).toBe("");
+
+    fireEvent.change(choice, { target: { value: "Empty" } });
+    fireEvent.change(within(dialog).getByLabelText("Name"), { target: { value: "Fresh" } });
+    fireEvent.submit(dialog);
+    expect(sent("saveUserPreset")).toEqual([
+      { eventId: "saveUserPreset", payload: { name: "Fresh", folder: "Empty", overwrite: false } },
+    ]);
+  });
+
+  it("has no folder choice while there are no sub-folders", async () => {
+    render(<PresetSelector textUnits={13} />);
+    await fromEditor("userPresets", { ...listing, presets: listing.presets.slice(0, 1), folders: [] });
+    await openBrowser();
+    fireEvent.click(screen.getByRole("button", { name: "Save As…" }));
+    await settle();
+    expect(within(screen.getByRole("dialog", { name: "Save preset as" })).queryByLabelText("Existing folders")).toBeNull();
+  });
+
   it("switches A/B, copies and undoes with the buttons and the keys, not while a field is edited", async () => {
     render(<PresetSelector textUnits={13} />);
     expect((screen.getByRole("button", { name: "Undo" }) as HTMLButtonElement).disabled).toBe(true);

@@ -19,6 +19,7 @@ export function presetRequests(presets: Presets, ask: (request: DialogRequest) =
       action: "Save",
       name: status.name || "",
       folder: saveFolderFor(status),
+      folders: user.folders,
       onDone: (name, folder) => {
         if (!exists(name, folder)) return presets.save(name, folder, false);
         ask({

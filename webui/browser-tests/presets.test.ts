@@ -69,4 +69,48 @@ describe("user presets in the header and the browser", () => {
       expect(p.errors).toEqual([]);
     });
   });
+
+  it("renames, deletes once the user agrees, switches and copies A/B, and undoes and redoes by key", async () => {
+    const loaded = { ...presetStatus, kind: "user", index: -1, path: "Pads/Warm", name: "Warm", modified: false };
+    const standIn = { initialisation: { presetIndex: 1, userPresets, presetStatus: loaded } };
+    await withPage(openPage(session.browser, session.url, { standIn }), async (p) => {
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
+      const name = p.page.locator(".preset-name");
+      await expect.poll(() => name.textContent()).toBe("Warm");
+      const sentOf = async (id: string) => (await p.sent()).filter((m) => m.eventId === id).map((m) => m.payload);
+
+      await name.click();
+      await p.page.getByRole("button", { name: "Rename…" }).click();
+      const rename = p.page.getByRole("dialog", { name: "Rename preset" });
+      await rename.getByLabel("Name").fill("Warmer");
+      await rename.getByLabel("Name").press("Enter");
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "renameUserPreset"), "the rename");
+      expect(await sentOf("renameUserPreset")).toEqual([{ path: "Pads/Warm", name: "Warmer" }]);
+
+      await name.click();
+      await p.page.getByRole("button", { name: "Delete…" }).click();
+      const remove = p.page.getByRole("dialog", { name: "Delete preset" });
+      await remove.getByRole("button", { name: "Cancel" }).click();
+      await expect.poll(() => remove.count()).toBe(0);
+      await pageSettled(p);
+      expect(await sentOf("deleteUserPreset")).toEqual([]);
+      await name.click();
+      await p.page.getByRole("button", { name: "Delete…" }).click();
+      await remove.getByRole("button", { name: "Delete" }).click();
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "deleteUserPreset"), "the delete");
+      expect(await sentOf("deleteUserPreset")).toEqual([{ path: "Pads/Warm" }]);
+
+      await p.page.getByRole("button", { name: /Compare: A in use/ }).click();
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "switchComparison"), "the A/B switch");
+      await p.page.getByRole("button", { name: "Copy A to B" }).click();
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "copyComparison"), "the copy");
+
+      await p.page.locator("body").click({ position: { x: 5, y: 5 } });
+      await p.page.keyboard.press("Control+z");
+      await p.page.keyboard.press("Control+Shift+Z");
+      await waitForSent(p, (s) => s.some((m) => m.eventId === "redo"), "redo from the keyboard");
+      expect((await p.sent()).map((m) => m.eventId).filter((id) => id === "undo" || id === "redo")).toEqual(["undo", "redo"]);
+      expect(p.errors).toEqual([]);
+    });
+  });
 });

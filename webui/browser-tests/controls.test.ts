@@ -409,8 +409,8 @@ describe("the advanced panel", () => {
           .poll(() => p.page.locator('[data-param="wow_rate"] .knob-value').textContent())
           .toBe("1.00 Hz");
         const active = p.page.locator('[data-param="dream_path"] .path-option.is-active');
-        await expect.poll(() => active.textContent()).toBe("MIX → DREAM");
-        await p.page.click('[data-param="dream_path"] .path-option >> text="DREAM → MIX"');
+        await expect.poll(() => active.getAttribute("aria-label")).toBe("MIX → DREAM");
+        await p.page.click('[data-param="dream_path"] .path-option[aria-label="DREAM → MIX"]');
         const sent = await waitForSent(p, (s) => valuesOf(s, "dream_path").length > 0, "the switch");
         expect(valuesOf(sent, "dream_path")).toEqual([0]);
       },

@@ -248,6 +248,14 @@ describe("the browser with user presets", () => {
     ]);
   });
 
+  it("names the preset in a tooltip only while the list is closed, so it never covers the list", async () => {
+    render(<PresetSelector textUnits={13} />);
+    const name = screen.getByRole("button", { name: /Big Cinema/ });
+    expect(name.getAttribute("title")).toBe("Big Cinema");
+    await openBrowser();
+    expect(name.getAttribute("title")).toBeNull();
+  });
+
   it("has no folder choice while there are no sub-folders", async () => {
     render(<PresetSelector textUnits={13} />);
     await fromEditor("userPresets", { ...listing, presets: listing.presets.slice(0, 1), folders: [] });

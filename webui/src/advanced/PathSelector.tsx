@@ -4,6 +4,7 @@ import { useParam } from "../bridge/parameterHandles";
 import { useControlRequest } from "../controls/menu/controlRequests";
 import { clearHoverReadoutIf, hoverFor, setHoverReadout } from "../controls/hoverReadout";
 import { textPx } from "../stage/design";
+import { ArrowText } from "../app/ArrowText";
 
 // A two-state parameter as a pair of stacked words; the lit one is the
 // active state, and clicking the other switches in one gesture. From the
@@ -60,9 +61,10 @@ export function PathSelector(props: {
           tabIndex={active === i ? 0 : -1}
           className={`path-option ${active === i ? "is-active" : ""}`}
           style={{ fontSize: textPx(10) }}
+          aria-label={text}
           onClick={() => choose(i as 0 | 1)}
         >
-          {text}
+          <ArrowText text={text} />
         </button>
       ))}
     </div>

@@ -7,6 +7,7 @@ import { usePointerDrag } from "../controls/gestures/pointerDrag";
 import { useEscapeFirst } from "../controls/useEscapeFirst";
 import { orderIndexOf, STAGE_NAMES, type Stage } from "../rack/characterOrder";
 import { currentStage } from "../stage/StageScale";
+import { Arrow } from "../app/ArrowText";
 import {
   DRAG_START_PX,
   SLOT_CENTRES,
@@ -140,7 +141,7 @@ export function SignalFlowPopup(props: { onClose: () => void }) {
             className="signal-flow-arrow"
             style={{ left: (SLOT_CENTRES[i] + SLOT_CENTRES[i + 1]) / 2 - left, top: 676 - top }}
           >
-            →
+            <Arrow />
           </div>
         ))}
         {([0, 1, 2] as Stage[]).map((stage) => {

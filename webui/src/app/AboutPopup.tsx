@@ -1,5 +1,5 @@
 import logoSvg from "../assets/logo.svg?raw";
-import { emitToBackend, isNativeBridgeAvailable } from "../bridge/bridge";
+import { emitToBackend, initialString, isNativeBridgeAvailable } from "../bridge/bridge";
 
 export const SITE_URL = "https://velmora.audio/";
 export const SUPPORT_URL = "https://velmora.audio/support/";
@@ -26,10 +26,14 @@ export function AboutPopup(props: { designHeight: number; onClose: () => void })
     <div className="about-backdrop" style={{ height: props.designHeight }} onClick={props.onClose}>
       <div className="about-panel" role="dialog" aria-label="About VELMORA" onClick={(e) => e.stopPropagation()}>
         <div className="about-logo" dangerouslySetInnerHTML={{ __html: logoSvg }} />
+        <p className="about-version">Version {initialString("pluginVersion", "dev")}</p>
         <p>Enjoying VELMORA? Discover more at</p>
         {link(SITE_URL, "velmora.audio")}
         <p>Need help? See our FAQ and support page:</p>
         {link(SUPPORT_URL, "velmora.audio/support")}
+        <button type="button" className="about-close" onClick={props.onClose} autoFocus>
+          Close
+        </button>
       </div>
     </div>
   );

@@ -3,6 +3,7 @@ import { emitToBackend, initialString } from "../bridge/bridge";
 import { useHoverReadout } from "../controls/hoverReadout";
 import { PenOnSquareIcon } from "../controls/icons";
 import { textPx } from "../stage/design";
+import { ArrowText } from "./ArrowText";
 
 const COPIED_MS = 1200;
 
@@ -17,7 +18,7 @@ export function Footer(props: { advancedOpen: boolean; onToggleAdvanced: () => v
   return (
     <>
       <div className="footer-description" style={{ fontSize: textPx(13) }}>
-        {readout?.description || "—"}
+        <ArrowText text={readout?.description || "—"} />
       </div>
       <button
         className="advanced-button"

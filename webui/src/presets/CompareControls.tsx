@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { emitToBackend } from "../bridge/bridge";
 import { isEditable } from "../bridge/keyboard";
 import type { PresetStatus } from "./userPresets";
+import { Arrow } from "../app/ArrowText";
 
 // Ctrl+Z undoes, Ctrl+Shift+Z (and Ctrl+Y) redoes, while the page has the
 // keyboard and no text field is being edited (a field undoes its own typing).
@@ -71,7 +72,9 @@ export function CompareControls(props: { status: PresetStatus }) {
         title={`Copy ${status.slot} to ${other}`}
         onClick={() => emitToBackend("copyComparison", {})}
       >
-        {status.slot}→{other}
+        {status.slot}
+        <Arrow />
+        {other}
       </button>
     </div>
   );

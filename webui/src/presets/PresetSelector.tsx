@@ -75,7 +75,8 @@ export function PresetSelector(props: { textUnits?: number; letterSpacing?: stri
         style={{ width: NAME_WIDTH }}
         aria-haspopup="listbox"
         aria-expanded={open}
-        title={presets.status.missing ? `${name}: ${presets.status.problem}` : name}
+        // No tooltip while the list is open: it would cover the list's first entries.
+        title={open ? undefined : presets.status.missing ? `${name}: ${presets.status.problem}` : name}
         onClick={() => {
           // Files added, changed or removed since show up on opening.
           if (!open) presets.refresh();

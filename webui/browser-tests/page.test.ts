@@ -94,7 +94,8 @@ describe("with the editor", () => {
   it("renders with no errors and announces its pixel ratio, then its height", async () => {
     await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
       const sent = await waitForSent(p, (s) => requests(s).some((m) => m.eventId === "setEditorDesignHeight"), "start-up");
-      const start = requests(sent).filter((m) => m.eventId !== "releaseKeyboardToHost");
+      // (the meters' feed says when it listens, whenever the meters first draw)
+      const start = requests(sent).filter((m) => m.eventId !== "releaseKeyboardToHost" && m.eventId !== "metersShown");
       expect(start.map((m) => m.eventId).slice(0, 2)).toEqual(["logDpr", "setEditorDesignHeight"]);
       expect(JSON.parse(start[0].payload as string)).toMatchObject({ dpr: 1, innerW: 1000, systemDpr: 1 });
       expect(start[1].payload).toBe(494);

@@ -27,6 +27,40 @@ async function canvasShot(page: Page): Promise<Buffer> {
   return page.locator(".nebula-canvas").screenshot();
 }
 
+describe("the level meters", () => {
+  // Hit-testing follows the order of painting: with the meters and faders
+  // made hit-testable for the check, what lies at a bar's centre is the bar,
+  // not the main card, and the fader lies over the bar.
+  it("are painted over the main card, with the gain faders over them", async () => {
+    await withPage(openPage(session.browser, session.url, { standIn: {} }), async (p) => {
+      await p.page.setViewportSize({ width: 1000, height: 494 });
+      await fromEditor(p.page, "meters", { inRms: 0.5, outRms: 0.6, inL: 0.5, inR: 0.45, outL: 0.62, outR: 0.58, bass: 0.2, mid: 0.5, high: 0.6 });
+      const bars = p.page.locator(".meter-bar");
+      await expect.poll(() => bars.count()).toBe(4);
+      // (set through the CSSOM: the page's policy refuses style sheets of ours)
+      const topmost = (fadersToo: boolean) =>
+        p.page.evaluate((faders) => {
+          const lift = (selector: string, value: string) =>
+            document.querySelectorAll<HTMLElement>(selector).forEach((e) => e.style.setProperty("pointer-events", value, "important"));
+          lift(".level-meters, .meter-bar, .meter-fill", "auto");
+          if (!faders) lift(".gain-slider, .gain-slider *", "none");
+          const found = [...document.querySelectorAll(".meter-bar")].map((bar) => {
+            const r = bar.getBoundingClientRect();
+            const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height * 0.9);
+            return at?.className ?? "nothing";
+          });
+          document.querySelectorAll<HTMLElement>(".level-meters, .level-meters *, .gain-slider, .gain-slider *").forEach((e) =>
+            e.style.removeProperty("pointer-events"),
+          );
+          return found;
+        }, fadersToo);
+      expect(await topmost(false)).toEqual(Array(4).fill("meter-fill"));
+      expect((await topmost(true)).every((c) => c.includes("gain-slider"))).toBe(true);
+      expect(p.errors).toEqual([]);
+    });
+  });
+});
+
 describe("the preset list", () => {
   const initialisation = {
     advancedOpen: true,
